@@ -1,0 +1,50 @@
+// Files and folders, addressed by path texts (mapped with HostPath).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/date_time.h"
+
+namespace platform {
+
+// Whole files as bytes. Errors raise FileError with the class library's messages:
+// 'Cannot open file "%s". %s' and 'Cannot create file "%s". %s' (the second %s is the
+// system's error text).
+std::string ReadFileBytes(std::string_view path);
+void WriteFileBytes(std::string_view path, std::string_view bytes);   // create or truncate
+void AppendFileBytes(std::string_view path, std::string_view bytes);  // create when missing
+// Writes a temporary file in the same folder and renames it into place, so a failed write
+// leaves the previous file whole.
+void WriteFileAtomically(std::string_view path, std::string_view bytes);
+
+bool FileExists(std::string_view path);       // a file (links followed)
+bool DirectoryExists(std::string_view path);  // a folder (links followed)
+bool PathExists(std::string_view path);       // either
+std::optional<std::int64_t> FileSize(std::string_view path);
+std::optional<DateTime> FileAge(std::string_view path);  // last write, local time
+
+bool DeleteFile(std::string_view path);
+bool RenameFile(std::string_view from, std::string_view to);
+bool CopyFile(std::string_view from, std::string_view to, bool failIfExists);
+bool CreateDir(std::string_view path);         // one level
+bool ForceDirectories(std::string_view path);  // with its parents
+bool RemoveDir(std::string_view path);         // an empty folder
+
+struct FolderEntry {
+  std::string name;
+  bool isDirectory = false;
+};
+// The entries of one folder (no "." or "..") whose names match mask; "*" and "?" as wildcards,
+// letters compared without regard to case, "*.*" matching every name.
+std::vector<FolderEntry> ListFolder(std::string_view folder, std::string_view mask);
+bool MatchesMask(std::string_view name, std::string_view mask);
+
+// Creates a new empty file in `folder` named prefix + up to four hexadecimal digits + ".TMP",
+// without a race, and returns its full path text; empty text when no name could be made.
+std::string CreateTempFile(std::string_view folder, std::string_view prefix);
+
+}  // namespace platform
