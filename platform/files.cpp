@@ -1,0 +1,401 @@
+#include "platform/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <memory>
+#include <system_error>
+
+#include "platform/exception.h"
+#include "platform/paths.h"
+#include "platform/utf8.h"
+
+namespace platform {
+
+namespace {
+
+// Owns one file descriptor.
+class UniqueFd {
+ public:
+  explicit UniqueFd(int fd = -1) : fd_(fd) {}
+  ~UniqueFd() { Reset(); }
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+  int Get() const { return fd_; }
+  bool Valid() const { return fd_ >= 0; }
+  // Closes now and reports whether the close succeeded (a late write error shows here).
+  bool Close() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd < 0 || close(fd) == 0;
+  }
+  void Reset() { Close(); }
+
+ private:
+  int fd_;
+};
+
+struct DirCloser {
+  void operator()(DIR* dir) const { closedir(dir); }
+};
+
+std::string ErrorText(int error) { return std::error_code(error, std::generic_category()).message(); }
+
+[[noreturn]] void ThrowOpenError(std::string_view path, int error) {
+  throw FileError(fmt::format("Cannot open file \"{}\". {}", path, ErrorText(error)));
+}
+
+[[noreturn]] void ThrowCreateError(std::string_view path, int error) {
+  throw FileError(fmt::format("Cannot create file \"{}\". {}", path, ErrorText(error)));
+}
+
+// Writes every byte; false with errno set on failure.
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+bool StatPath(std::string_view path, struct stat& info) {
+  const std::string host = HostPath(path);
+  return !host.empty() && stat(host.c_str(), &info) == 0;
+}
+
+// The permission bits a newly created file gets from the process's file mode mask.
+mode_t DefaultFileMode() {
+  mode_t mask = 022;
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("Umask:", 0) == 0) {
+      mask = static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
+      break;
+    }
+  }
+  return 0666 & ~mask;
+}
+
+std::string HostFolderOf(const std::string& hostPath) {
+  const std::size_t slash = hostPath.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return hostPath.substr(0, slash);
+}
+
+bool CopyHostFile(const std::string& source, const std::string& target, bool failIfExists) {
+  UniqueFd in(open(source.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!in.Valid()) return false;
+  struct stat sourceInfo;
+  if (fstat(in.Get(), &sourceInfo) != 0 || S_ISDIR(sourceInfo.st_mode)) return false;
+  struct stat targetInfo;
+  const bool targetExisted = stat(target.c_str(), &targetInfo) == 0;
+  // Copying a file onto itself would truncate it first.
+  if (targetExisted && targetInfo.st_dev == sourceInfo.st_dev &&
+      targetInfo.st_ino == sourceInfo.st_ino) {
+    return false;
+  }
+  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (failIfExists ? O_EXCL : O_TRUNC);
+  UniqueFd out(open(target.c_str(), flags, sourceInfo.st_mode & 07777));
+  if (!out.Valid()) return false;
+  bool ok = true;
+  char buffer[65536];
+  while (ok) {
+    const ssize_t got = read(in.Get(), buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      ok = got == 0;
+      break;
+    }
+    ok = WriteAll(out.Get(), std::string_view(buffer, static_cast<std::size_t>(got)));
+  }
+  if (ok) {
+    // Like the Windows copy: same attributes and last-write time as the source.
+    (void)fchmod(out.Get(), sourceInfo.st_mode & 07777);
+    const timespec times[2] = {sourceInfo.st_atim, sourceInfo.st_mtim};
+    (void)futimens(out.Get(), times);
+  }
+  ok = out.Close() && ok;
+  if (!ok && !targetExisted) unlink(target.c_str());
+  return ok;
+}
+
+std::u32string FoldCase(std::string_view text) {
+  std::u32string chars = utf8::ToCodePoints(text);
+  for (char32_t& c : chars) c = utf8::ToUpper(c);
+  return chars;
+}
+
+// "*" any run of characters, "?" one character; iterative with one backtrack point.
+bool WildcardMatch(std::u32string_view name, std::u32string_view mask) {
+  std::size_t n = 0;
+  std::size_t m = 0;
+  std::size_t starMask = std::u32string_view::npos;
+  std::size_t starName = 0;
+  while (n < name.size()) {
+    if (m < mask.size() && (mask[m] == U'?' || mask[m] == name[n])) {
+      ++n;
+      ++m;
+    } else if (m < mask.size() && mask[m] == U'*') {
+      starMask = m++;
+      starName = n;
+    } else if (starMask != std::u32string_view::npos) {
+      m = starMask + 1;
+      n = ++starName;
+    } else {
+      return false;
+    }
+  }
+  while (m < mask.size() && mask[m] == U'*') ++m;
+  return m == mask.size();
+}
+
+}  // namespace
+
+std::string ReadFileBytes(std::string_view path) {
+  const std::string host = HostPath(path);
+  UniqueFd fd(host.empty() ? -1 : open(host.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.Valid()) ThrowOpenError(path, host.empty() ? ENOENT : errno);
+  std::string bytes;
+  struct stat info;
+  if (fstat(fd.Get(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+    bytes.reserve(static_cast<std::size_t>(info.st_size));
+  }
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = read(fd.Get(), buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      ThrowOpenError(path, errno);
+    }
+    if (got == 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(got));
+  }
+  return bytes;
+}
+
+void WriteFileBytes(std::string_view path, std::string_view bytes) {
+  const std::string host = HostPath(path);
+  UniqueFd fd(host.empty() ? -1 : open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  if (!fd.Valid()) ThrowCreateError(path, host.empty() ? ENOENT : errno);
+  if (!WriteAll(fd.Get(), bytes) || !fd.Close()) ThrowCreateError(path, errno);
+}
+
+void AppendFileBytes(std::string_view path, std::string_view bytes) {
+  const std::string host = HostPath(path);
+  if (host.empty()) ThrowCreateError(path, ENOENT);
+  struct stat info;
+  const bool existed = stat(host.c_str(), &info) == 0;
+  UniqueFd fd(open(host.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666));
+  if (!fd.Valid()) {
+    if (existed) ThrowOpenError(path, errno);
+    ThrowCreateError(path, errno);
+  }
+  if (!WriteAll(fd.Get(), bytes) || !fd.Close()) ThrowOpenError(path, errno);
+}
+
+void WriteFileAtomically(std::string_view path, std::string_view bytes) {
+  std::string target = HostPath(path);
+  if (target.empty()) ThrowCreateError(path, ENOENT);
+  // Through a link, the link stays and the file it points to gets the new contents.
+  struct stat linkInfo;
+  if (lstat(target.c_str(), &linkInfo) == 0 && S_ISLNK(linkInfo.st_mode)) {
+    if (std::unique_ptr<char, decltype(&std::free)> real(realpath(target.c_str(), nullptr), &std::free);
+        real) {
+      target = real.get();
+    }
+  }
+  std::string name = target.substr(target.rfind('/') + 1);
+  if (name.size() > 100) name.resize(100);
+  std::string tempPath = HostFolderOf(target) + "/." + name + ".XXXXXX";
+  UniqueFd fd(mkstemp(tempPath.data()));
+  if (!fd.Valid()) ThrowCreateError(path, errno);
+
+  struct stat previous;
+  const bool existed = stat(target.c_str(), &previous) == 0;
+  bool ok = WriteAll(fd.Get(), bytes) && fsync(fd.Get()) == 0;
+  if (ok) {
+    if (existed) {
+      (void)fchown(fd.Get(), previous.st_uid, previous.st_gid);
+      ok = fchmod(fd.Get(), previous.st_mode & 07777) == 0;
+    } else {
+      ok = fchmod(fd.Get(), DefaultFileMode()) == 0;
+    }
+  }
+  ok = fd.Close() && ok;
+  if (ok) ok = rename(tempPath.c_str(), target.c_str()) == 0;
+  if (!ok) {
+    const int error = errno;
+    unlink(tempPath.c_str());
+    ThrowCreateError(path, error);
+  }
+  // Make the rename itself durable; a failure here leaves a complete file either way.
+  UniqueFd folder(open(HostFolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder.Valid()) (void)fsync(folder.Get());
+}
+
+bool FileExists(std::string_view path) {
+  struct stat info;
+  return StatPath(path, info) && !S_ISDIR(info.st_mode);
+}
+
+bool DirectoryExists(std::string_view path) {
+  struct stat info;
+  return StatPath(path, info) && S_ISDIR(info.st_mode);
+}
+
+bool PathExists(std::string_view path) {
+  struct stat info;
+  return StatPath(path, info);
+}
+
+std::optional<std::int64_t> FileSize(std::string_view path) {
+  struct stat info;
+  if (!StatPath(path, info) || S_ISDIR(info.st_mode)) return std::nullopt;
+  return static_cast<std::int64_t>(info.st_size);
+}
+
+std::optional<DateTime> FileAge(std::string_view path) {
+  struct stat info;
+  if (!StatPath(path, info)) return std::nullopt;
+  const auto since = std::chrono::seconds(info.st_mtim.tv_sec) +
+                     std::chrono::nanoseconds(info.st_mtim.tv_nsec);
+  const std::chrono::system_clock::time_point when(
+      std::chrono::duration_cast<std::chrono::system_clock::duration>(since));
+  return FromSystemTime(when);
+}
+
+bool DeleteFile(std::string_view path) {
+  const std::string host = HostPath(path);
+  return !host.empty() && unlink(host.c_str()) == 0;
+}
+
+bool RenameFile(std::string_view from, std::string_view to) {
+  const std::string source = HostPath(from);
+  std::string target = HostPath(to);
+  if (source.empty() || target.empty()) return false;
+  struct stat info;
+  if (lstat(source.c_str(), &info) != 0) return false;
+  if (source == target) {
+    // Only the letter case of the name changes (the target matched the source's own name).
+    const std::string literal =
+        ExtractFilePath(target) + ExtractFileName(ExcludeTrailingPathDelimiter(std::string(to)));
+    return literal == target || rename(source.c_str(), literal.c_str()) == 0;
+  }
+  // Like the Windows move: never replace an existing file.
+  if (renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+    return true;
+  }
+  if (errno == EINVAL || errno == ENOSYS) {
+    struct stat existing;
+    if (lstat(target.c_str(), &existing) == 0) return false;
+    if (rename(source.c_str(), target.c_str()) == 0) return true;
+  }
+  // Files move across file systems by copy and delete.
+  if (errno == EXDEV && S_ISREG(info.st_mode)) {
+    if (!CopyHostFile(source, target, true)) return false;
+    if (unlink(source.c_str()) == 0) return true;
+    unlink(target.c_str());
+  }
+  return false;
+}
+
+bool CopyFile(std::string_view from, std::string_view to, bool failIfExists) {
+  const std::string source = HostPath(from);
+  const std::string target = HostPath(to);
+  if (source.empty() || target.empty()) return false;
+  return CopyHostFile(source, target, failIfExists);
+}
+
+bool CreateDir(std::string_view path) {
+  const std::string host = HostPath(path);
+  return !host.empty() && mkdir(host.c_str(), 0777) == 0;
+}
+
+bool ForceDirectories(std::string_view path) {
+  const std::string trimmed = ExcludeTrailingPathDelimiter(path);
+  if (trimmed.empty()) throw FileError("Unable to create directory");
+  const std::string host = HostPath(trimmed);
+  std::size_t pos = 0;
+  while (pos != std::string::npos) {
+    pos = host.find('/', pos + 1);
+    const std::string partial = host.substr(0, pos);
+    struct stat info;
+    if (stat(partial.c_str(), &info) != 0) mkdir(partial.c_str(), 0777);
+  }
+  return DirectoryExists(path);
+}
+
+bool RemoveDir(std::string_view path) {
+  const std::string host = HostPath(path);
+  return !host.empty() && rmdir(host.c_str()) == 0;
+}
+
+bool MatchesMask(std::string_view name, std::string_view mask) {
+  if (mask == "*.*" || mask == "*") return true;
+  const std::u32string foldedName = FoldCase(name);
+  if (WildcardMatch(foldedName, FoldCase(mask))) return true;
+  // As on Windows, a final ".*" also matches a name without an extension: "ZUV*.*" takes
+  // "ZUVA" too.
+  if (mask.size() >= 2 && mask.substr(mask.size() - 2) == ".*") {
+    return WildcardMatch(foldedName, FoldCase(mask.substr(0, mask.size() - 2)));
+  }
+  return false;
+}
+
+std::vector<FolderEntry> ListFolder(std::string_view folder, std::string_view mask) {
+  std::vector<FolderEntry> entries;
+  std::string host = HostPath(folder.empty() ? std::string_view(".") : folder);
+  std::unique_ptr<DIR, DirCloser> dir(opendir(host.c_str()));
+  if (!dir) return entries;
+  if (host.back() != '/') host += '/';
+  while (const dirent* entry = readdir(dir.get())) {
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == ".." || !MatchesMask(name, mask)) continue;
+    bool isDirectory = entry->d_type == DT_DIR;
+    if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+      struct stat info;
+      isDirectory = stat((host + entry->d_name).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    }
+    entries.push_back({std::string(name), isDirectory});
+  }
+  std::sort(entries.begin(), entries.end(),
+            [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+  return entries;
+}
+
+std::string CreateTempFile(std::string_view folder, std::string_view prefix) {
+  // One counter per process, started from the clock and the process id, so that names of
+  // successive calls and of programs started together rarely meet.
+  static std::atomic<unsigned> counter(
+      static_cast<unsigned>(std::time(nullptr)) ^ (static_cast<unsigned>(getpid()) << 4));
+  const std::string base = folder.empty() ? std::string() : IncludeTrailingPathDelimiter(folder);
+  for (unsigned attempt = 0; attempt < 0xFFFF; ++attempt) {
+    unsigned unique = counter.fetch_add(1) % 0xFFFF + 1;  // 1..FFFF, never 0
+    const std::string pathText = fmt::format("{}{}{:X}.TMP", base, prefix, unique);
+    const std::string host = HostPath(pathText);
+    UniqueFd fd(open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (fd.Valid()) return pathText;
+    if (errno != EEXIST) return {};
+  }
+  return {};
+}
+
+}  // namespace platform

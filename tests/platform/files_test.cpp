@@ -1,0 +1,305 @@
+#include "platform/files.h"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <set>
+
+#include "platform/exception.h"
+#include "platform/paths.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using namespace platform;
+using testsupport::ScopedEnv;
+using testsupport::TempDir;
+
+mode_t ModeOf(const std::string& hostPath) {
+  struct stat info;
+  return stat(hostPath.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+class FilesTest : public ::testing::Test {
+ protected:
+  std::string P(std::string_view name) const { return temp_.Path(name); }
+  TempDir temp_;
+};
+
+TEST_F(FilesTest, WriteReadAppend) {
+  const std::string file = P("a.bin");
+  const std::string bytes("x\0y\xFF", 4);
+  WriteFileBytes(file, bytes);
+  EXPECT_EQ(ReadFileBytes(file), bytes);
+  AppendFileBytes(file, "de");
+  EXPECT_EQ(ReadFileBytes(file), bytes + "de");
+  WriteFileBytes(file, "");
+  EXPECT_EQ(ReadFileBytes(file), "");
+  EXPECT_TRUE(FileExists(file));
+
+  AppendFileBytes(P("new.txt"), "abc");  // created when missing
+  EXPECT_EQ(temp_.Read("new.txt"), "abc");
+}
+
+TEST_F(FilesTest, ErrorsCarryThePathAsGivenAndTheSystemText) {
+  const std::string missing = P("no\\such.txt");
+  try {
+    ReadFileBytes(missing);
+    FAIL();
+  } catch (const FileError& e) {
+    EXPECT_EQ(e.Message(), "Cannot open file \"" + missing + "\". No such file or directory");
+  }
+  temp_.Write("plain", "x");
+  const std::string underFile = P("plain/x.txt");
+  try {
+    WriteFileBytes(underFile, "1");
+    FAIL();
+  } catch (const FileError& e) {
+    EXPECT_EQ(e.Message(), "Cannot create file \"" + underFile + "\". Not a directory");
+  }
+  EXPECT_THROW(AppendFileBytes(underFile, "1"), FileError);
+  EXPECT_THROW(ReadFileBytes(temp_.Path()), FileError);  // a folder
+}
+
+TEST_F(FilesTest, DriveLettersAndCaseReachTheSameFile) {
+  ScopedEnv drive("ZUV_DRIVE_C", temp_.Path().c_str());
+  EXPECT_THROW(WriteFileBytes("C:\\Data\\Upvex.log", "1"), FileError);  // missing folder
+  EXPECT_FALSE(FileExists("C:\\Data\\Upvex.log"));
+  ASSERT_TRUE(ForceDirectories("C:\\Data\\"));
+  WriteFileBytes("C:\\Data\\Upvex.log", "hello");
+  EXPECT_EQ(temp_.Read("Data/Upvex.log"), "hello");
+  EXPECT_EQ(ReadFileBytes("c:\\DATA\\UPVEX.LOG"), "hello");
+  WriteFileBytes("C:\\data\\upvex.LOG", "again");  // overwrites, does not add a second file
+  EXPECT_EQ(ListFolder("C:\\Data", "*").size(), 1u);
+  EXPECT_EQ(temp_.Read("Data/Upvex.log"), "again");
+}
+
+TEST_F(FilesTest, AtomicWriteReplacesAndKeepsPermissions) {
+  const std::string file = temp_.Write("settings.xml", "old");
+  chmod(file.c_str(), 0640);
+  WriteFileAtomically(file, "new contents");
+  EXPECT_EQ(temp_.Read("settings.xml"), "new contents");
+  EXPECT_EQ(ModeOf(file), 0640u);
+  EXPECT_EQ(ListFolder(temp_.Path(), "*").size(), 1u);  // no temporary file left
+
+  WriteFileAtomically(P("fresh.ini"), "a=1");
+  EXPECT_EQ(temp_.Read("fresh.ini"), "a=1");
+  const mode_t mask = umask(0);
+  umask(mask);
+  EXPECT_EQ(ModeOf(P("fresh.ini")), 0666u & ~mask);
+}
+
+TEST_F(FilesTest, AtomicWriteThroughALinkKeepsTheLink) {
+  const std::string target = temp_.Write("real.ini", "old");
+  ASSERT_EQ(symlink(target.c_str(), P("link.ini").c_str()), 0);
+  WriteFileAtomically(P("link.ini"), "new");
+  struct stat info;
+  ASSERT_EQ(lstat(P("link.ini").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISLNK(info.st_mode));
+  EXPECT_EQ(temp_.Read("real.ini"), "new");
+}
+
+TEST_F(FilesTest, FailedAtomicWriteRaisesAndCreatesNothing) {
+  temp_.Write("plain", "x");
+  EXPECT_THROW(WriteFileAtomically(P("plain/settings.xml"), "new"), FileError);
+  EXPECT_EQ(temp_.Read("plain"), "x");
+  EXPECT_EQ(ListFolder(temp_.Path(), "*").size(), 1u);
+}
+
+TEST_F(FilesTest, AtomicWriteFailingMidwayLeavesThePreviousFileWhole) {
+  const std::string file = temp_.Write("data.xml", "previous contents");
+  // A file size limit makes the write itself fail, as a full disk would, even for root.
+  struct rlimit saved;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = saved;
+  small.rlim_cur = 1024;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  bool raised = false;
+  try {
+    WriteFileAtomically(file, std::string(4096, 'n'));
+  } catch (const FileError& e) {
+    raised = true;
+    EXPECT_NE(e.Message().find("Cannot create file \"" + file + "\"."), std::string::npos);
+  }
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_TRUE(raised);
+  EXPECT_EQ(temp_.Read("data.xml"), "previous contents");
+  EXPECT_EQ(ListFolder(temp_.Path(), "*").size(), 1u);
+}
+
+TEST_F(FilesTest, ExistenceSizeAndAge) {
+  const std::string file = temp_.Write("f.txt", "12345");
+  temp_.Write("d/inner", "");
+  EXPECT_TRUE(FileExists(file));
+  EXPECT_FALSE(DirectoryExists(file));
+  EXPECT_TRUE(PathExists(file));
+  EXPECT_TRUE(DirectoryExists(P("d")));
+  EXPECT_FALSE(FileExists(P("d")));
+  EXPECT_TRUE(PathExists(P("D")));
+  EXPECT_FALSE(PathExists(P("missing")));
+  EXPECT_FALSE(FileExists(""));
+  EXPECT_EQ(FileSize(file), 5);
+  EXPECT_FALSE(FileSize(P("missing")).has_value());
+  EXPECT_FALSE(FileSize(P("d")).has_value());
+
+  ASSERT_EQ(symlink(file.c_str(), P("link").c_str()), 0);
+  EXPECT_TRUE(FileExists(P("link")));
+  ASSERT_EQ(symlink(P("gone").c_str(), P("dangling").c_str()), 0);
+  EXPECT_FALSE(PathExists(P("dangling")));
+
+  // 2020-01-02 03:04:05 local time.
+  std::tm local = {};
+  local.tm_year = 120;
+  local.tm_mon = 0;
+  local.tm_mday = 2;
+  local.tm_hour = 3;
+  local.tm_min = 4;
+  local.tm_sec = 5;
+  local.tm_isdst = -1;
+  const timespec times[2] = {{mktime(&local), 0}, {mktime(&local), 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+  const auto age = FileAge(file);
+  ASSERT_TRUE(age.has_value());
+  EXPECT_NEAR(*age, EncodeDate(2020, 1, 2) + EncodeTime(3, 4, 5, 0), 1e-8);
+  EXPECT_FALSE(FileAge(P("missing")).has_value());
+}
+
+TEST_F(FilesTest, DeleteRenameAndFolders) {
+  const std::string file = temp_.Write("a.txt", "a");
+  temp_.Write("b.txt", "b");
+  EXPECT_FALSE(RenameFile(file, P("b.txt")));  // never replaces
+  EXPECT_EQ(temp_.Read("b.txt"), "b");
+  EXPECT_TRUE(RenameFile(file, P("c.txt")));
+  EXPECT_FALSE(FileExists(file));
+  EXPECT_EQ(temp_.Read("c.txt"), "a");
+  EXPECT_TRUE(RenameFile(P("c.txt"), P("C.TXT")));  // only the case changes
+  EXPECT_EQ(temp_.Read("C.TXT"), "a");
+  EXPECT_FALSE(RenameFile(P("missing"), P("x")));
+
+  EXPECT_TRUE(DeleteFile(P("b.txt")));
+  EXPECT_FALSE(DeleteFile(P("b.txt")));
+
+  EXPECT_TRUE(CreateDir(P("one")));
+  EXPECT_FALSE(CreateDir(P("one")));
+  EXPECT_FALSE(CreateDir(P("x/y")));  // one level only
+  EXPECT_FALSE(DeleteFile(P("one")));  // not a file
+  EXPECT_TRUE(RenameFile(P("one"), P("two")));
+  EXPECT_TRUE(ForceDirectories(P("two\\three\\four")));
+  EXPECT_TRUE(DirectoryExists(P("two/three/four")));
+  EXPECT_TRUE(ForceDirectories(P("TWO/three")));  // already there
+  EXPECT_FALSE(RemoveDir(P("two")));               // not empty
+  EXPECT_TRUE(RemoveDir(P("two/three/four")));
+  EXPECT_FALSE(RemoveDir(P("two/three/four")));
+  temp_.Write("file", "");
+  EXPECT_FALSE(ForceDirectories(P("file/sub")));
+  EXPECT_THROW(ForceDirectories(""), FileError);
+}
+
+TEST_F(FilesTest, CopyFile) {
+  const std::string source = temp_.Write("src.txt", "source");
+  chmod(source.c_str(), 0604);
+  temp_.Write("dst.txt", "target");
+  EXPECT_FALSE(CopyFile(source, P("dst.txt"), true));
+  EXPECT_EQ(temp_.Read("dst.txt"), "target");
+  EXPECT_TRUE(CopyFile(source, P("dst.txt"), false));
+  EXPECT_EQ(temp_.Read("dst.txt"), "source");
+  EXPECT_TRUE(CopyFile(source, P("new.txt"), true));
+  EXPECT_EQ(temp_.Read("new.txt"), "source");
+  EXPECT_EQ(ModeOf(P("new.txt")), 0604u);
+  EXPECT_FALSE(CopyFile(P("missing"), P("x.txt"), false));
+  EXPECT_FALSE(FileExists(P("x.txt")));
+  // Onto itself (here through another letter case) it fails and keeps the file.
+  EXPECT_FALSE(CopyFile(source, P("SRC.TXT"), false));
+  EXPECT_EQ(temp_.Read("src.txt"), "source");
+}
+
+TEST(MatchesMaskTest, Wildcards) {
+  struct Case {
+    const char* name;
+    const char* mask;
+    bool matches;
+  };
+  const Case cases[] = {
+      {"ZUV1A2.TMP", "ZUV*.*", true},
+      {"zuv1a2.tmp", "ZUV*.*", true},
+      {"ZUVABC", "ZUV*.*", true},  // a final ".*" takes names without an extension
+      {"XZUV.TMP", "ZUV*.*", false},
+      {"noext", "*.*", true},
+      {"a.b.c", "*.*", true},
+      {"anything", "*", true},
+      {"abc.txt", "a?c.TXT", true},
+      {"ac.txt", "a?c.txt", false},
+      {"abc.txt", "*.ini", false},
+      {"abc.ini", "*.ini", true},
+      {"\xC3\xA4" "x.txt", "\xC3\x84?.TXT", true},  // non-ASCII letters too
+      {"\xC3\xA4.txt", "?.txt", true},              // "?" is one character, not one byte
+      {"aXbXc", "a*b*c", true},
+      {"aXbX", "a*b*c", false},
+      {"", "*", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(MatchesMask(c.name, c.mask), c.matches) << c.name << " " << c.mask;
+  }
+}
+
+TEST_F(FilesTest, ListFolder) {
+  temp_.Write("b.txt", "");
+  temp_.Write("A.TXT", "");
+  temp_.Write("c.ini", "");
+  temp_.Write("sub.txt/inner", "");
+  const auto entries = ListFolder(temp_.Path(), "*.txt");
+  ASSERT_EQ(entries.size(), 3u);
+  EXPECT_EQ(entries[0].name, "A.TXT");
+  EXPECT_FALSE(entries[0].isDirectory);
+  EXPECT_EQ(entries[1].name, "b.txt");
+  EXPECT_EQ(entries[2].name, "sub.txt");
+  EXPECT_TRUE(entries[2].isDirectory);
+  EXPECT_EQ(ListFolder(temp_.Path(), "*.*").size(), 4u);
+  EXPECT_TRUE(ListFolder(P("missing"), "*").empty());
+}
+
+TEST_F(FilesTest, TempFileNames) {
+  std::set<std::string> names;
+  for (int i = 0; i < 20; ++i) {
+    const std::string path = CreateTempFile(temp_.Path(), "ZUV");
+    ASSERT_FALSE(path.empty());
+    EXPECT_EQ(ExtractFilePath(path), temp_.Path());
+    const std::string name = ExtractFileName(path);
+    ASSERT_GE(name.size(), 8u);
+    ASSERT_LE(name.size(), 11u);
+    EXPECT_EQ(name.substr(0, 3), "ZUV");
+    EXPECT_EQ(name.substr(name.size() - 4), ".TMP");
+    const std::string hex = name.substr(3, name.size() - 7);
+    EXPECT_EQ(hex.find_first_not_of("0123456789ABCDEF"), std::string::npos) << name;
+    EXPECT_NE(hex[0], '0') << name;
+    EXPECT_EQ(FileSize(path), 0);
+    names.insert(name);
+  }
+  EXPECT_EQ(names.size(), 20u);
+  EXPECT_FALSE(CreateTempFile(temp_.Path(), "").empty());
+  EXPECT_TRUE(CreateTempFile(P("missing"), "ZUV").empty());
+}
+
+TEST_F(FilesTest, TempFileSkipsTakenNamesThroughAllValues) {
+  // Take every name but one; the one left must be found.
+  for (unsigned n = 1; n <= 0xFFFF; ++n) {
+    if (n == 0x1234) continue;
+    char name[16];
+    std::snprintf(name, sizeof name, "T%X.TMP", n);
+    std::FILE* f = std::fopen(P(name).c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+  }
+  EXPECT_EQ(CreateTempFile(temp_.Path(), "T"), P("T1234.TMP"));
+  EXPECT_EQ(CreateTempFile(temp_.Path(), "T"), "");
+}
+
+}  // namespace
