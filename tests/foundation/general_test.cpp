@@ -1,0 +1,219 @@
+#include "foundation/general.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <regex>
+#include <set>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "platform/exception.h"
+#include "platform/files.h"
+#include "platform/paths.h"
+#include "platform/process.h"
+#include "support/temp_dir.h"
+
+namespace zuv {
+namespace {
+
+using testsupport::ChildProgram;
+using testsupport::ScopedEnv;
+using testsupport::TempDir;
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+bool WaitForFile(const TempDir& dir, const char* name) {
+  for (int i = 0; i < 500; ++i) {
+    if (platform::FileExists(dir.Path(name))) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+// A version block as our binaries carry it: translation, then key/value pairs. The marker is
+// put together at run time so that this test program holds it only in its own block.
+std::string VersionBlock(const std::string& translation,
+                         const std::vector<std::pair<std::string, std::string>>& values) {
+  using namespace std::string_literals;
+  std::string block = "junk"s + "\x01ZUV-VERSION" + "-BLOCK\x01" + translation + "\0"s;
+  for (const auto& [key, value] : values) block += key + "\0"s + value + "\0"s;
+  return block + "\0"s + "junk"s;
+}
+
+TEST(GetVersionInfoValue, ReadsTheKeyOfEachIndexFromTheUsEnglishTable) {
+  TempDir dir;
+  std::vector<std::pair<std::string, std::string>> values;
+  for (std::string_view key : kVersionInfoKeys) values.emplace_back(key, "v-" + std::string(key));
+  const std::string file = dir.Write("us.bin", VersionBlock("040904E4", values));
+  for (int index = 0; index < 10; ++index) {
+    EXPECT_EQ(GetVersionInfoValue(file, index),
+              "v-" + std::string(kVersionInfoKeys[static_cast<std::size_t>(index)]));
+  }
+  EXPECT_EQ(GetVersionInfoValue(file, 2), "v-FileVersion");
+  EXPECT_EQ(GetVersionInfoValue(file, -1), "");
+  EXPECT_EQ(GetVersionInfoValue(file, 10), "");
+}
+
+TEST(GetVersionInfoValue, EmptyWithoutAUsEnglishTable) {
+  TempDir dir;
+  EXPECT_EQ(GetVersionInfoValue(dir.Write("de.bin", VersionBlock("040704B0", {{"FileVersion", "7.1"}})), 2),
+            "");
+  EXPECT_EQ(GetVersionInfoValue(dir.Write("us.bin", VersionBlock("040904E4", {{"Comments", "c"}})), 2),
+            "");
+  EXPECT_EQ(GetVersionInfoValue(dir.Write("plain.txt", "no version here"), 2), "");
+  EXPECT_EQ(GetVersionInfoValue(dir.Path("missing.exe"), 2), "");
+  EXPECT_EQ(GetVersionInfoValue("", 2), "");
+}
+
+TEST(GetVersionInfoValue, ReadsTheRunningProgram) {
+  EXPECT_EQ(GetVersionInfoValue(platform::ProgramPath(), 0), "Harwelt Software");
+}
+
+TEST(RunProgram, WaitsForTheProgramWhilePumpingEvents) {
+  TempDir dir;
+  int pumps = 0;
+  platform::SetEventPump([&pumps] { ++pumps; });
+  const std::string commandLine =
+      Quoted(ChildProgram()) + " sleep 200 write " + Quoted(dir.Path("done.txt")) + " yes";
+  EXPECT_TRUE(RunProgram(commandLine, true));
+  platform::SetEventPump(nullptr);
+  EXPECT_EQ(dir.Read("done.txt"), "yes");  // the program had ended
+  EXPECT_GT(pumps, 5);
+}
+
+TEST(RunProgram, DoesNotWaitWhenNotAsked) {
+  TempDir dir;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(RunProgram("", Quoted(ChildProgram()) + " sleep 1500 write " +
+                                 Quoted(dir.Path("late.txt")) + " x",
+                         false));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+  EXPECT_FALSE(platform::FileExists(dir.Path("late.txt")));
+}
+
+TEST(RunProgram, FallsBackToTheDesktopOpenerWithoutWaiting) {
+  TempDir dir;
+  // The command line alone names no program ("args" is none), so the program file is opened
+  // with the command line as its parameters.
+  const std::string parameters = "args " + Quoted(dir.Path("args.txt")) + " sleep 300 write " +
+                                 Quoted(dir.Path("shell.txt")) + " via-shell";
+  EXPECT_TRUE(RunProgram(ChildProgram(), parameters, true));
+  EXPECT_FALSE(platform::FileExists(dir.Path("shell.txt")));  // not waited for
+  EXPECT_TRUE(WaitForFile(dir, "shell.txt"));
+  EXPECT_NE(dir.Read("args.txt").find("via-shell"), std::string::npos);
+}
+
+TEST(RunProgram, NothingToStartGivesFalse) {
+  TempDir dir;
+  EXPECT_FALSE(RunProgram(dir.Path("no-such-program") + " arg", true));
+  EXPECT_FALSE(RunProgram(dir.Path("no-such-program"), "arg", false));
+  EXPECT_FALSE(RunProgram("", false));
+}
+
+TEST(TempFiles, GetTempFileCreatesAUniqueFile) {
+  TempDir dir;
+  ScopedEnv tmp("TMPDIR", dir.Path().c_str());
+  const std::string first = GetTempFile("ABC");
+  const std::string second = GetTempFile("ABC");
+  const std::string bare = GetTempFile("");
+  for (const std::string& name : {first, second, bare}) {
+    EXPECT_TRUE(platform::FileExists(name)) << name;
+    EXPECT_EQ(platform::ExtractFilePath(name), dir.Path());
+    EXPECT_EQ(platform::FileSize(name), 0);
+  }
+  EXPECT_NE(first, second);
+  EXPECT_EQ(platform::ExtractFileName(first).rfind("ABC", 0), 0u);
+  EXPECT_EQ(platform::ExtractFileExt(first), ".TMP");
+}
+
+TEST(TempFiles, PrefixOfFourCharactersIsRefused) {
+  TempDir dir;
+  ScopedEnv tmp("TMPDIR", dir.Path().c_str());
+  try {
+    GetTempFile("ABCD");
+    FAIL() << "no error";
+  } catch (const platform::Exception& error) {
+    EXPECT_STREQ(error.what(), "GetTempFile prefix can be a maximum of 3 characters: ABCD");
+  }
+  // Characters, not bytes, are counted.
+  EXPECT_TRUE(platform::FileExists(GetTempFile("\u00e9\u00e9\u00e9")));
+  EXPECT_THROW(GetTempFile("\u00e9\u00e9\u00e9\u00e9"), platform::Exception);
+  EXPECT_EQ(platform::ListFolder(dir.Path(), "*").size(), 1u);
+}
+
+TEST(TempFiles, DeleteTempFilesMatchesTheMaskInTheTempFolderOnly) {
+  TempDir dir;
+  ScopedEnv tmp("TMPDIR", dir.Path().c_str());
+  for (const char* name : {"ZUV1A.TMP", "zuv2.html", "ZUVnoext", "other.txt", "sub/ZUV3.TMP"})
+    dir.Write(name, "x");
+  std::filesystem::create_directory(dir.Path("ZUVfolder"));
+  DeleteTempFiles("ZUV*.*");
+  std::set<std::string> left;
+  for (const auto& entry : platform::ListFolder(dir.Path(), "*")) left.insert(entry.name);
+  EXPECT_EQ(left, (std::set<std::string>{"other.txt", "sub", "ZUVfolder"}));
+  EXPECT_TRUE(platform::FileExists(dir.Path("sub/ZUV3.TMP")));
+  DeleteTempFiles("nothing*.xyz");  // no match, no error
+}
+
+TEST(NewGUIDString, RegistryFormAndRandom) {
+  const std::regex form("^\\{[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}\\}$");
+  std::set<std::string> seen;
+  for (int i = 0; i < 50; ++i) {
+    const std::string guid = NewGUIDString();
+    EXPECT_EQ(guid.size(), 38u);
+    EXPECT_TRUE(std::regex_match(guid, form)) << guid;
+    seen.insert(guid);
+  }
+  EXPECT_EQ(seen.size(), 50u);
+}
+
+TEST(ValidItemCount, CountsAndMessages) {
+  const std::vector<std::string> three{"a", "b", "c"};
+  EXPECT_TRUE(ValidItemCount("Routine", 3, three));
+  EXPECT_FALSE(ValidItemCount("Routine", 4, three, true));
+  try {
+    ValidItemCount("MyRoutine", 4, three);
+    FAIL() << "no error";
+  } catch (const platform::Exception& error) {
+    EXPECT_STREQ(error.what(), "MyRoutine: 3 items found but 4 expected.\r\na\r\nb\r\nc\r\n");
+  }
+  const std::vector<std::string> none;
+  EXPECT_TRUE(ValidItemCount("Empty", 0, none));
+  try {
+    ValidItemCount("Empty", 1, none);
+    FAIL() << "no error";
+  } catch (const platform::Exception& error) {
+    EXPECT_STREQ(error.what(), "Empty: 0 items found but 1 expected.\r\n");
+  }
+  EXPECT_THROW(ValidItemCount("Negative", -1, none), platform::Exception);
+}
+
+TEST(GetParamValue, FindsNamedItems) {
+  const std::string text = "a=1 \"b=x y\"  c=d~e f\tg=1=2 UPPER=u";
+  struct Case {
+    const char* name;
+    const char* expected;
+  };
+  const Case cases[] = {{"a", "1"},     {"b", "x y"}, {"c", "d e"},  {"f", "TRUE"},
+                        {"g", "1=2"},   {"upper", "u"}, {"A", "1"}, {"h", ""},
+                        {"x", ""},      {"", ""}};
+  for (const Case& c : cases) EXPECT_EQ(GetParamValue(text, c.name), c.expected) << c.name;
+  EXPECT_EQ(GetParamValue("", "a"), "");
+  EXPECT_EQ(GetParamValue("a=1 a=2", "a"), "1");  // the first match wins
+  EXPECT_EQ(GetParamValue("\"unclosed x=1", "x"), "");  // the quote runs to the end
+  EXPECT_EQ(GetParamValue("p=\"C:\\My Files\\x.dat\"", "P"), "C:\\My Files\\x.dat");
+}
+
+TEST(TNameValue, PlainPair) {
+  TNameValue item;
+  item.Name = "ExportFilePath";
+  item.Value = "C:\\Out";
+  EXPECT_EQ(item.Name, "ExportFilePath");
+  EXPECT_EQ(item.Value, "C:\\Out");
+}
+
+}  // namespace
+}  // namespace zuv
