@@ -14,10 +14,16 @@ namespace platform {
 enum class TextEncoding { Ansi, Utf8, Utf16LE, Utf16BE };
 
 // The whole file is read when the object is made: the byte-order mark names the encoding,
-// else the ANSI code page. A missing file gives an empty INI; an unreadable file raises
-// FileError. Sections and keys are found without regard to case and keep their file order;
-// UpdateFile writes the whole file back in the encoding it was read in (with its byte-order
-// mark), atomically.
+// else the ANSI code page. A missing file gives an empty INI; an unreadable file, or one whose
+// UTF-8 or UTF-16 text cannot be decoded, raises FileError. Sections and keys are found
+// without regard to case and keep their file order; UpdateFile writes the whole file back in
+// the encoding it was read in (with its byte-order mark), atomically.
+//
+// As the class library's in-memory INI file: lines are trimmed; blank lines, comment lines
+// (";") and lines before the first section are not kept; blanks around the first "=" are
+// removed; a later header of the same section adds to the first. A line without "=" is kept
+// as written but is no key. Line breaks in written names and values become blanks, so a value
+// cannot add lines of its own to the file.
 class MemIniFile {
  public:
   explicit MemIniFile(std::string fileName);
@@ -33,7 +39,10 @@ class MemIniFile {
                          std::string_view defaultValue) const;
   void WriteString(std::string_view section, std::string_view key, std::string_view value);
 
+  // True when the section holds at least one key, as the class library answers.
   bool SectionExists(std::string_view section) const;
+  // Adds an empty section at the end when none of that name exists.
+  void AddSection(std::string_view section);
   bool ValueExists(std::string_view section, std::string_view key) const;
   std::vector<std::string> ReadSections() const;
   std::vector<std::string> ReadSection(std::string_view section) const;  // key names

@@ -1,0 +1,206 @@
+#include "platform/ini_file.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <fmt/format.h>
+
+#include "platform/exception.h"
+#include "platform/files.h"
+#include "platform/ini_text.h"
+
+namespace platform {
+namespace {
+
+struct Entry {
+  std::string key;    // the whole line when it has no "="
+  std::string value;
+  bool isKey = true;
+};
+
+struct Section {
+  std::string name;
+  std::vector<Entry> entries;
+};
+
+// A line break would start a line of its own in the file.
+std::string OneLine(std::string_view text) {
+  std::string line(text);
+  for (char& c : line)
+    if (c == '\r' || c == '\n') c = ' ';
+  return line;
+}
+
+}  // namespace
+
+struct MemIniFile::Data {
+  std::string fileName;
+  TextEncoding encoding = TextEncoding::Ansi;
+  std::vector<Section> sections;
+
+  Section* Find(std::string_view name) {
+    for (Section& section : sections)
+      if (SameIniName(section.name, name)) return &section;
+    return nullptr;
+  }
+  const Section* Find(std::string_view name) const {
+    return const_cast<Data*>(this)->Find(name);
+  }
+  Section& FindOrAdd(std::string_view name) {
+    if (Section* section = Find(name)) return *section;
+    sections.push_back(Section{std::string(name), {}});
+    return sections.back();
+  }
+  static const Entry* FindKey(const Section& section, std::string_view key) {
+    for (const Entry& entry : section.entries)
+      if (entry.isKey && SameIniName(entry.key, key)) return &entry;
+    return nullptr;
+  }
+};
+
+MemIniFile::MemIniFile(std::string fileName) : data_(std::make_unique<Data>()) {
+  data_->fileName = std::move(fileName);
+  const std::string& name = data_->fileName;
+  if (name.empty() || !PathExists(name)) return;
+  if (DirectoryExists(name))
+    throw FileError(fmt::format("Cannot open file \"{}\". {}", name, std::strerror(EISDIR)));
+  DecodedText decoded = DecodeFileText(ReadFileBytes(name), name);
+  data_->encoding = decoded.encoding;
+  SetText(decoded.text);
+}
+
+MemIniFile::~MemIniFile() = default;
+
+const std::string& MemIniFile::FileName() const { return data_->fileName; }
+TextEncoding MemIniFile::Encoding() const { return data_->encoding; }
+void MemIniFile::SetEncoding(TextEncoding encoding) { data_->encoding = encoding; }
+
+std::string MemIniFile::ReadString(std::string_view section, std::string_view key,
+                                   std::string_view defaultValue) const {
+  if (const Section* found = data_->Find(section))
+    if (const Entry* entry = Data::FindKey(*found, key)) return entry->value;
+  return std::string(defaultValue);
+}
+
+void MemIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+  std::string sectionName = OneLine(section);
+  std::string keyName = OneLine(key);
+  Section& target = data_->FindOrAdd(sectionName);
+  for (Entry& entry : target.entries) {
+    if (entry.isKey && SameIniName(entry.key, keyName)) {
+      // The key takes the spelling of this write, as the class library does.
+      entry.key = std::move(keyName);
+      entry.value = OneLine(value);
+      return;
+    }
+  }
+  target.entries.push_back(Entry{std::move(keyName), OneLine(value), true});
+}
+
+bool MemIniFile::SectionExists(std::string_view section) const {
+  const Section* found = data_->Find(section);
+  if (!found) return false;
+  for (const Entry& entry : found->entries)
+    if (entry.isKey) return true;
+  return false;
+}
+
+void MemIniFile::AddSection(std::string_view section) { data_->FindOrAdd(OneLine(section)); }
+
+bool MemIniFile::ValueExists(std::string_view section, std::string_view key) const {
+  const Section* found = data_->Find(section);
+  return found && Data::FindKey(*found, key);
+}
+
+std::vector<std::string> MemIniFile::ReadSections() const {
+  std::vector<std::string> names;
+  names.reserve(data_->sections.size());
+  for (const Section& section : data_->sections) names.push_back(section.name);
+  return names;
+}
+
+std::vector<std::string> MemIniFile::ReadSection(std::string_view section) const {
+  std::vector<std::string> keys;
+  if (const Section* found = data_->Find(section))
+    for (const Entry& entry : found->entries)
+      if (entry.isKey) keys.push_back(entry.key);
+  return keys;
+}
+
+std::vector<std::pair<std::string, std::string>> MemIniFile::ReadSectionValues(
+    std::string_view section) const {
+  std::vector<std::pair<std::string, std::string>> values;
+  if (const Section* found = data_->Find(section))
+    for (const Entry& entry : found->entries)
+      if (entry.isKey) values.emplace_back(entry.key, entry.value);
+  return values;
+}
+
+void MemIniFile::EraseSection(std::string_view section) {
+  auto& sections = data_->sections;
+  for (auto it = sections.begin(); it != sections.end(); ++it) {
+    if (SameIniName(it->name, section)) {
+      sections.erase(it);
+      return;
+    }
+  }
+}
+
+void MemIniFile::DeleteKey(std::string_view section, std::string_view key) {
+  Section* found = data_->Find(section);
+  if (!found) return;
+  for (auto it = found->entries.begin(); it != found->entries.end(); ++it) {
+    if (it->isKey && SameIniName(it->key, key)) {
+      found->entries.erase(it);
+      return;
+    }
+  }
+}
+
+void MemIniFile::Clear() { data_->sections.clear(); }
+
+std::string MemIniFile::ToText() const {
+  std::string text;
+  for (const Section& section : data_->sections) {
+    text += '[';
+    text += section.name;
+    text += "]\r\n";
+    for (const Entry& entry : section.entries) {
+      text += entry.key;
+      if (entry.isKey) {
+        text += '=';
+        text += entry.value;
+      }
+      text += "\r\n";
+    }
+    text += "\r\n";
+  }
+  return text;
+}
+
+void MemIniFile::SetText(std::string_view text) {
+  data_->sections.clear();
+  Section* current = nullptr;
+  for (const std::string& rawLine : SplitTextLines(text)) {
+    std::string_view line = TrimText(rawLine);
+    if (line.empty() || line.front() == ';') continue;
+    if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
+      current = &data_->FindOrAdd(TrimText(line.substr(1, line.size() - 2)));
+      continue;
+    }
+    if (!current) continue;  // lines before the first section are not read
+    std::size_t equals = line.find('=');
+    if (equals == std::string_view::npos) {
+      current->entries.push_back(Entry{std::string(line), std::string(), false});
+    } else {
+      current->entries.push_back(Entry{std::string(TrimText(line.substr(0, equals))),
+                                       std::string(TrimText(line.substr(equals + 1))), true});
+    }
+  }
+}
+
+void MemIniFile::UpdateFile() const {
+  WriteFileAtomically(data_->fileName, EncodeFileText(ToText(), data_->encoding));
+}
+
+}  // namespace platform

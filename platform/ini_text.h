@@ -1,0 +1,31 @@
+// The text of INI files: bytes to text by the byte-order mark (else the ANSI code page) and
+// back, and splitting into lines.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/ini_file.h"
+
+namespace platform {
+
+struct DecodedText {
+  std::string text;  // UTF-8
+  TextEncoding encoding = TextEncoding::Ansi;
+};
+
+// Decodes a whole file's bytes; `fileName` names it in the FileError raised for a UTF-8 or
+// UTF-16 text that cannot be decoded (an odd byte count, a broken surrogate pair, ...).
+DecodedText DecodeFileText(std::string_view bytes, std::string_view fileName);
+// The bytes of `text` in `encoding`, led by its byte-order mark (none for ANSI).
+std::string EncodeFileText(std::string_view text, TextEncoding encoding);
+
+// Lines ended by CR LF, LF or CR; a last line without an end counts, an empty text has none.
+std::vector<std::string> SplitTextLines(std::string_view text);
+// Without the characters up to and including the blank at both ends, as the class library's Trim.
+std::string_view TrimText(std::string_view text);
+// Section and key names compared without regard to letter case.
+bool SameIniName(std::string_view a, std::string_view b);
+
+}  // namespace platform

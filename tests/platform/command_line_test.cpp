@@ -1,0 +1,126 @@
+#include "platform/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/paths.h"
+
+namespace {
+
+using namespace platform;
+using Words = std::vector<std::string>;
+
+struct SplitCase {
+  const char* line;
+  Words words;
+};
+
+// The published examples of the Microsoft C/C++ parsing rules, each after a program word.
+TEST(SplitCommandLine, FollowsTheWindowsParsingRules) {
+  const SplitCase cases[] = {
+      {R"(prog "a b c" d e)", {"prog", "a b c", "d", "e"}},
+      {R"(prog "ab\"c" "\\" d)", {"prog", R"(ab"c)", R"(\)", "d"}},
+      {R"(prog a\\\b d"e f"g h)", {"prog", R"(a\\\b)", "de fg", "h"}},
+      {R"(prog a\\\"b c d)", {"prog", R"(a\"b)", "c", "d"}},
+      {R"(prog a\\\\"b c" d e)", {"prog", R"(a\\b c)", "d", "e"}},
+      {R"(prog a"b"" c d)", {"prog", R"(ab" c d)"}},
+      // Separators, empty arguments and unbalanced quotes.
+      {"prog \t a \t b  ", {"prog", "a", "b"}},
+      {R"(prog "" "")", {"prog", "", ""}},
+      {R"(prog "a b)", {"prog", "a b"}},
+      {R"(prog a"b c)", {"prog", "ab c"}},
+      {R"(prog trailing\)", {"prog", R"(trailing\)"}},
+      {R"(prog "x\\")", {"prog", R"(x\)"}},
+      {"prog", {"prog"}},
+      {"", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SplitCommandLine(c.line), c.words) << c.line;
+}
+
+// The program word is taken literally: between quotes, or up to the next blank.
+TEST(SplitCommandLine, ProgramWordHasItsOwnRules) {
+  const SplitCase cases[] = {
+      {R"("C:\Program Files\x.exe" a)", {R"(C:\Program Files\x.exe)", "a"}},
+      {R"(C:\dir\\x.exe\ a)", {R"(C:\dir\\x.exe\)", "a"}},
+      {R"("C:\dir\\" a)", {R"(C:\dir\\)", "a"}},
+      {R"(a"b c)", {R"(a"b)", "c"}},
+      {R"("a b"c d)", {"a b", "c", "d"}},
+      {R"("unclosed program)", {"unclosed program"}},
+      {" a b", {"", "a", "b"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SplitCommandLine(c.line), c.words) << c.line;
+}
+
+TEST(QuoteArgument, QuotesOnlyWhatNeedsIt) {
+  EXPECT_EQ(QuoteArgument("plain"), "plain");
+  EXPECT_EQ(QuoteArgument(R"(C:\dir\)"), R"(C:\dir\)");
+  EXPECT_EQ(QuoteArgument(""), R"("")");
+  EXPECT_EQ(QuoteArgument("a b"), R"("a b")");
+  EXPECT_EQ(QuoteArgument("a\tb"), "\"a\tb\"");
+  EXPECT_EQ(QuoteArgument(R"(say "hi")"), R"("say \"hi\"")");
+  EXPECT_EQ(QuoteArgument(R"(a\"b)"), R"("a\\\"b")");
+  EXPECT_EQ(QuoteArgument(R"(C:\my dir\)"), R"("C:\my dir\\")");
+}
+
+TEST(JoinCommandLine, RoundTripsAwkwardArguments) {
+  const Words arguments = {
+      "/usr/bin/prog", "", " ", "a b", R"(")", R"("quoted")", R"(C:\my dir\)", R"(C:\dir\)",
+      R"(\\server\share\)", R"(a\\"b)", R"(back\\\)", "tab\there", R"(x""y)", "file=C:\\a b\\c.xml",
+      "end\\",
+  };
+  std::string line = JoinCommandLine(arguments);
+  EXPECT_EQ(SplitCommandLine(line), arguments) << line;
+}
+
+TEST(JoinCommandLine, QuotesTheProgramWordByItsRules) {
+  EXPECT_EQ(JoinCommandLine({R"(C:\Program Files\x.exe)", "a"}), R"("C:\Program Files\x.exe" a)");
+  // A trailing backslash in the program word needs no doubling: it is read literally.
+  Words withBackslash = {R"(C:\my dir\)", "a"};
+  EXPECT_EQ(SplitCommandLine(JoinCommandLine(withBackslash)), withBackslash);
+  Words empty = {"", "a"};
+  EXPECT_EQ(SplitCommandLine(JoinCommandLine(empty)), empty);
+}
+
+class ProcessCommandLineTest : public ::testing::Test {
+ protected:
+  void SetUp() override { saved_ = ProcessCommandLine(); }
+  void TearDown() override { SetProcessCommandLine(saved_); }
+  std::string saved_;
+};
+
+TEST_F(ProcessCommandLineTest, ParamStrSplitsTheProcessCommandLine) {
+  SetProcessCommandLine(R"("C:\Rater\Quorin.exe" /SYSTEM X "C:\My Data\f.dat" last)");
+  EXPECT_EQ(ParamCount(), 4);
+  EXPECT_EQ(ParamStr(0), ProgramPath());
+  EXPECT_EQ(ParamStr(1), "/SYSTEM");
+  EXPECT_EQ(ParamStr(3), R"(C:\My Data\f.dat)");
+  EXPECT_EQ(ParamStr(4), "last");
+  EXPECT_EQ(ParamStr(5), "");
+  EXPECT_EQ(ParamStr(-1), "");
+
+  SetProcessCommandLine("");
+  EXPECT_EQ(ParamCount(), 0);
+  EXPECT_EQ(ParamStr(1), "");
+}
+
+TEST_F(ProcessCommandLineTest, InitProcessRecordsArgumentsAndAbsoluteProgramPath) {
+  std::string savedPath = ProgramPath();
+  std::string program = "./tool";
+  std::string arg1 = "a b";
+  std::string arg2 = R"(C:\dir\)";
+  char* argv[] = {program.data(), arg1.data(), arg2.data()};
+  InitProcess(3, argv);
+  EXPECT_EQ(ProcessCommandLine(), R"(./tool "a b" C:\dir\)");
+  EXPECT_EQ(ParamCount(), 2);
+  EXPECT_EQ(ParamStr(1), "a b");
+  EXPECT_EQ(ParamStr(2), R"(C:\dir\)");
+  std::string expected = GetCurrentDir();
+  if (expected.empty() || expected.back() != '/') expected += '/';
+  EXPECT_EQ(ProgramPath(), expected + "tool");
+  EXPECT_EQ(ParamStr(0), expected + "tool");
+  SetProgramPath(savedPath);
+}
+
+}  // namespace

@@ -1,0 +1,72 @@
+#include "platform/version_info.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+
+#include "platform/paths.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using namespace platform;
+using testsupport::TempDir;
+
+constexpr const char* kUs = "040904E4";
+
+// Put together here so that this test's own binary holds the marker only in its real block.
+std::string Marker() { return std::string("\x01ZUV-VER") + "SION-BLOCK\x01"; }
+
+std::string Block(const std::string& translation) {
+  using namespace std::string_literals;
+  return Marker() + translation + "\0"s + "CompanyName\0Maker\0"s + "FileVersion\0009.8.7.6\0"s +
+         "\0"s;
+}
+
+TEST(ReadVersionValue, ReadsTheBlockOfThisProgram) {
+  for (const std::string& file : {std::string("/proc/self/exe"), ProgramPath()}) {
+    EXPECT_TRUE(std::regex_match(ReadVersionValue(file, kUs, "FileVersion"),
+                                 std::regex(R"(\d+\.\d+\.\d+\.\d+)")))
+        << file;
+    EXPECT_EQ(ReadVersionValue(file, kUs, "FileDescription"), "version_info_test") << file;
+    EXPECT_EQ(ReadVersionValue(file, kUs, "CompanyName"), "Harwelt Software") << file;
+  }
+}
+
+TEST(ReadVersionValue, FindsABlockDeepInALargeFile) {
+  TempDir dir;
+  std::string bytes(3 * 1024 * 1024, 'x');
+  bytes += Marker() + "broken";  // a stray marker without a block
+  bytes += Block(kUs);
+  bytes += std::string(1000, '\0');
+  std::string file = dir.Write("big.bin", bytes);
+  EXPECT_EQ(ReadVersionValue(file, kUs, "FileVersion"), "9.8.7.6");
+  EXPECT_EQ(ReadVersionValue(file, kUs, "companyname"), "Maker");
+}
+
+TEST(ReadVersionValue, AnswersEmptyTextWithoutThatValue) {
+  TempDir dir;
+  std::string block = Block(kUs);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* key;
+  };
+  const Case cases[] = {
+      {"no block", "just some bytes\0\0 without a block", "FileVersion"},
+      {"empty file", "", "FileVersion"},
+      {"other translation", Block("040704B0"), "FileVersion"},
+      {"unknown key", block, "Comments"},
+      {"truncated block", block.substr(0, block.size() - 6), "FileVersion"},
+      {"marker at the end", "abc" + Marker(), "FileVersion"},
+  };
+  for (const Case& c : cases) {
+    std::string file = dir.Write(std::string(c.name) + ".bin", c.bytes);
+    EXPECT_EQ(ReadVersionValue(file, kUs, c.key), "") << c.name;
+  }
+  EXPECT_EQ(ReadVersionValue(dir.Path("missing.exe"), kUs, "FileVersion"), "");
+  EXPECT_EQ(ReadVersionValue(dir.Path(), kUs, "FileVersion"), "");
+}
+
+}  // namespace
