@@ -1,0 +1,95 @@
+// TzuvDataStorage: one interface over two kinds of configuration file, an XML document and an
+// INI file. Values are addressed by a path (an element path below the document element, or an
+// INI section) and an item (a child element or attribute, or an INI key).
+//
+// The file is opened on the first operation (XML documents are read on demand, INI files
+// whole); the storage never creates its file. Changes reach the disk only through Flush, and
+// the file is then rewritten atomically. Lists are filled as the file kind does it: INI
+// replaces the list's contents, XML appends to them.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "foundation/values_list.h"
+#include "platform/exception.h"
+
+namespace zuv {
+
+enum TeDataStorageType { dstNone, dstINI, dstXML };
+
+// Argument and creation errors of the storage. Messages:
+//   "Data path location not specified on %s" / "Data item not specified on %s" (operation)
+//   "Storage type not implemented.  Cannot create storage access object."
+//   "Storage name undefined.  Cannot create storage access."
+//   "Storage name invalid (%s).  Cannot load storage data." (the file name)
+// File errors of the XML document layer and of the INI file pass through unchanged.
+class EzuvDataStorageError : public platform::Exception {
+ public:
+  using platform::Exception::Exception;
+};
+
+class TzuvDataStorageAccess;
+
+class TzuvDataStorage {
+ public:
+  TzuvDataStorage();
+  // Frees the access object without writing it.
+  virtual ~TzuvDataStorage();
+  TzuvDataStorage(const TzuvDataStorage&) = delete;
+  TzuvDataStorage& operator=(const TzuvDataStorage&) = delete;
+
+  const std::string& StorageName() const { return FStorageName; }
+  // A name equal to the current one without regard to case changes nothing; any other name
+  // drops the access object and its unwritten changes.
+  void SetStorageName(std::string_view name);
+  TeDataStorageType StorageType() const { return FStorageType; }
+  // A different type drops the access object and its unwritten changes.
+  void SetStorageType(TeDataStorageType type);
+  // target=<data> lines, owned by the access object.
+  const std::vector<std::string>& ProcessingInstructions();
+
+  void Flush();
+  void Load();
+
+  void EraseSection(std::string_view sPath);
+  // INI storage accepts an empty path here: the names of all sections.
+  void ReadValueNames(std::string_view sPath, std::vector<std::string>& oStrings);
+  void ReadValueNameDataPairs(std::string_view sPath, std::vector<std::string>& oStrings);
+  // INI storage has no list of bare values: it gives the values of the section's keys.
+  void ReadValues(std::string_view sPath, std::vector<std::string>& oStrings);
+  // Adds children to oValues without clearing it first.
+  void ReadNestedValues(std::string_view sPath, TzuvValuesList& oValues);
+  bool PathExists(std::string_view sPath);
+  bool ValueExists(std::string_view sPath, std::string_view sItem);
+  void DeleteKey(std::string_view sPath, std::string_view sItem);
+  std::string ReadData(std::string_view sPath, std::string_view sItem);
+  void WriteData(std::string_view sPath, std::string_view sItem, std::string_view sValue);
+  void WriteCDATA(std::string_view sPath, std::string_view sItem, std::string_view sValue);
+  std::string ReadAttribute(std::string_view sPath, std::string_view sItem);
+  void WriteAttribute(std::string_view sPath, std::string_view sItem, std::string_view sValue);
+  // True for "1", "T", "TRUE", "Y" and "YES" in any case.
+  bool ReadAsBool(std::string_view sPath, std::string_view sItem);
+  // 0 for a value that is not an integer.
+  std::int32_t ReadAsInteger(std::string_view sPath, std::string_view sItem);
+  void WriteAsBool(std::string_view sPath, std::string_view sItem, bool bValue);
+  void WriteAsInteger(std::string_view sPath, std::string_view sItem, std::int32_t nValue);
+  // INI storage ignores the path (and accepts an empty one) and searches every section.
+  std::string FindValueNameByID(std::string_view sPath, std::int32_t nID);
+  std::string FindValueNameByID(std::string_view sPath, std::string_view sID);
+
+ private:
+  TzuvDataStorageAccess& Filer();
+  void CheckPath(std::string_view sPath, std::string_view operation) const;
+  void CheckPathAndItem(std::string_view sPath, std::string_view sItem,
+                        std::string_view operation) const;
+
+  std::unique_ptr<TzuvDataStorageAccess> FFiler;
+  std::string FStorageName;
+  TeDataStorageType FStorageType = dstXML;
+};
+
+}  // namespace zuv
