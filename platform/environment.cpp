@@ -39,7 +39,8 @@ std::optional<std::string> HostFallback(std::string_view name) {
     return ExcludeTrailingPathDelimiter(LocalAppDataFolder());
   }
   if (utf8::SameTextAscii(name, "TEMP") || utf8::SameTextAscii(name, "TMP")) {
-    return ExcludeTrailingPathDelimiter(TempFolder());
+    const std::string folder = ExcludeTrailingPathDelimiter(TempFolder());
+    return folder.empty() ? std::string("/") : folder;
   }
   if (utf8::SameTextAscii(name, "WinDir")) return std::string("C:\\Windows");
   if (utf8::SameTextAscii(name, "UserName")) return HostUserName();

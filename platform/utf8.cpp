@@ -62,6 +62,10 @@ char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 
 }  // namespace
 
 char32_t Decode(std::string_view text, std::size_t& offset) {
+  if (offset >= text.size()) {
+    ++offset;
+    return kReplacement;
+  }
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
   const unsigned char b0 = byte(offset);
   if (b0 < 0x80) {
