@@ -1,0 +1,206 @@
+#include "foundation/logger.h"
+
+#include <fmt/format.h>
+
+#include <cstdio>
+#include <exception>
+#include <memory>
+
+#include "foundation/general.h"
+#include "platform/codepage.h"
+#include "platform/date_time.h"
+#include "platform/environment.h"
+#include "platform/exception.h"
+#include "platform/files.h"
+#include "platform/format_settings.h"
+#include "platform/paths.h"
+
+namespace zuv {
+
+namespace {
+
+std::unique_ptr<TLoggerObj>& GlobalInstance() {
+  static std::unique_ptr<TLoggerObj> instance;
+  return instance;
+}
+
+// Set while COM stands initialised by a logger. COM itself does not exist here; the flag
+// keeps the life cycle that callers and tests can observe.
+bool comInitialized = false;
+
+std::string TimeStamp() {
+  return platform::FormatDateTime("yyyy-mm-dd hh:nn:ss.zzz", platform::Now(),
+                                  platform::UsEnglishFormatSettings());
+}
+
+std::string OrDefault(std::string value, const char* placeholder) {
+  return value.empty() ? std::string(placeholder) : value;
+}
+
+// Switches time stamps off for its lifetime.
+class TimeStampOff {
+ public:
+  explicit TimeStampOff(TLoggerObj& logger)
+      : logger_(logger), saved_(logger.IncludeTimeStamp()) {
+    logger_.SetIncludeTimeStamp(false);
+  }
+  ~TimeStampOff() { logger_.SetIncludeTimeStamp(saved_); }
+  TimeStampOff(const TimeStampOff&) = delete;
+  TimeStampOff& operator=(const TimeStampOff&) = delete;
+
+ private:
+  TLoggerObj& logger_;
+  bool saved_;
+};
+
+}  // namespace
+
+TLoggerObj::TLoggerObj() {
+  SetDefaults();
+  if (!comInitialized) comInitialized = true;
+}
+
+TLoggerObj::~TLoggerObj() {
+  // A destructor cannot raise: a log that cannot be written is reported on standard error.
+  try {
+    SaveToDisk();
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "Log file \"%s\" not written: %s\n", fileName_.c_str(), error.what());
+  } catch (...) {
+    std::fprintf(stderr, "Log file \"%s\" not written.\n", fileName_.c_str());
+  }
+  if (comInitialized) comInitialized = false;
+}
+
+void TLoggerObj::SetDefaults() {
+  winDir_ = platform::WindowsFolder();
+  tempDir_ = platform::TempFolder();
+  timeStamp_ = true;
+  machineInfo_ = true;
+  SetFlushInterval(0);
+  fileName_ = platform::ChangeFileExt(platform::ProgramPath(), ".log");
+  enabled_ = true;
+  append_ = false;
+  denyDiskWrite_ = false;
+  denyConsoleWrite_ = true;
+}
+
+void TLoggerObj::AddToLog(std::string_view text) {
+  if (!enabled_) return;
+  if (lines_.empty() && machineInfo_ && (!append_ || !platform::FileExists(fileName_)))
+    WriteMachineInfo();
+  if (!text.empty() && timeStamp_) {
+    lines_.push_back(TimeStamp() + " " + std::string(text));
+  } else {
+    lines_.emplace_back(text);
+  }
+  CheckFlush(1);
+}
+
+void TLoggerObj::AddToLog(std::span<const std::string> lines, bool append) {
+  if (!enabled_) return;
+  if (!append) lines_.clear();
+  lines_.insert(lines_.end(), lines.begin(), lines.end());
+  CheckFlush(static_cast<int>(lines.size()));
+}
+
+void TLoggerObj::LogToStrings(std::vector<std::string>& out, bool append) const {
+  if (!append) out.clear();
+  out.insert(out.end(), lines_.begin(), lines_.end());
+}
+
+void TLoggerObj::ClearLog() { lines_.clear(); }
+
+void TLoggerObj::CheckFlush(int count) {
+  if (flushInterval_ <= 0) return;
+  linesWritten_ += count;
+  if (linesWritten_ >= flushInterval_) {
+    linesWritten_ = 0;
+    SaveToDisk();
+  }
+}
+
+void TLoggerObj::WriteMachineInfo() {
+  TimeStampOff noStamps(*this);
+  // Added directly, so the lines below do not start the block again.
+  lines_.emplace_back();
+  AddToLog("[MachineInfo]");
+  AddToLog("---< MachineInfo >---");
+  const std::string program = platform::ProgramPath();
+  std::string version = GetVersionInfoValue(program, kFileVersionKey);
+  std::string domain, computer, user;
+  try {
+    domain = platform::HostDomainName();
+    computer = platform::HostComputerName();
+    user = platform::HostUserName();
+  } catch (const std::exception&) {
+    AddToLog("Network information not available.");
+  }
+  AddToLog("Application=" + program);
+  AddToLog("ApplicationVersion=" + OrDefault(std::move(version), "UnknownVersion"));
+  AddToLog("UserDomain=" + OrDefault(std::move(domain), "UnnamedDomain"));
+  AddToLog("ComputerName=" + OrDefault(std::move(computer), "UnnamedComputer"));
+  AddToLog("UserName=" + OrDefault(std::move(user), "UnnamedUser"));
+  AddToLog("WinDir=" + winDir_);
+  AddToLog("TempDir=" + tempDir_);
+  AddToLog("---< MachineInfo >---\r\n");
+  AddToLog("[Log]");
+}
+
+void TLoggerObj::SaveToDisk() {
+  if (denyDiskWrite_ || fileName_.empty() || !enabled_ || lines_.empty()) return;
+  std::string bytes;
+  for (const std::string& line : lines_) {
+    bytes += platform::Utf8ToAnsi(line);
+    bytes += "\r\n";
+  }
+  if (append_ && platform::FileExists(fileName_)) {
+    platform::AppendFileBytes(fileName_, bytes);
+    return;
+  }
+  // Creating the file and writing it are two steps, so that only a file that cannot be
+  // created (a missing folder, an invalid name) is passed over, keeping the lines in memory;
+  // a failed write reaches the caller.
+  try {
+    platform::WriteFileBytes(fileName_, {});
+  } catch (const platform::FileError& error) {
+    if (std::string_view(error.what()).find("Cannot create file") != std::string_view::npos)
+      return;
+    throw;
+  }
+  platform::AppendFileBytes(fileName_, bytes);
+}
+
+TLoggerObj* GlobalLogger() { return GlobalInstance().get(); }
+
+void CreateGlobalLogger() {
+  if (!GlobalInstance()) GlobalInstance() = std::make_unique<TLoggerObj>();
+}
+
+void FreeGlobalLogger() { GlobalInstance().reset(); }
+
+void AddToLog(TLoggerObj* logger, std::string_view text) {
+  if (logger) logger->AddToLog(text);
+}
+
+void AddToLog(TLoggerObj* logger, std::span<const std::string> lines, bool append) {
+  if (logger) logger->AddToLog(lines, append);
+}
+
+void LogToStrings(const TLoggerObj* logger, std::vector<std::string>& out, bool append) {
+  if (logger) logger->LogToStrings(out, append);
+}
+
+void ClearLog(TLoggerObj* logger) {
+  if (logger) logger->ClearLog();
+}
+
+void SaveToDisk(TLoggerObj* logger) {
+  if (logger) logger->SaveToDisk();
+}
+
+void GlobalLog(std::string_view text) { AddToLog(GlobalLogger(), text); }
+
+bool LoggerComInitialized() { return comInitialized; }
+
+}  // namespace zuv
