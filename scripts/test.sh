@@ -15,6 +15,10 @@ run_suite() {
 }
 
 export QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1
+# The tests make the maker's data folder and drive folders: keep them out of the real home.
+test_home=$(mktemp -d)
+trap 'rm -rf "$test_home"' EXIT
+export XDG_DATA_HOME="$test_home/share"
 
 run_suite build
 if [ "${ZUV_SKIP_SANITIZE:-0}" != 1 ]; then
