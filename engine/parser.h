@@ -1,0 +1,108 @@
+// The statement parser: turns a statement into its value. A statement is text in which
+// double-quoted literals, variable references in braces and routine calls in square
+// brackets stand among plain characters. The parser knows no routine: every call is handed
+// to its owner through OnExecuteRoutineEvent, after OnCheckLanguageConstruct has had the
+// chance to take the bracketed text. It also keeps the script variables, a table of named
+// objects and the scripts' message log ("Messages.txt" in the temporary folder).
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "platform/exception.h"
+
+namespace zuv {
+
+class TLoggerObj;
+
+// Every error of the parser.
+class EParserObj : public platform::Exception {
+ public:
+  using Exception::Exception;
+};
+
+// Runs one routine: name as written, the resolved arguments in order; sValue arrives holding
+// "NOTSET" and is set by whoever runs the routine.
+using TExecuteRoutineEvent = std::function<void(const std::string& sName,
+                                                std::vector<std::string>& oParams,
+                                                std::string& sValue)>;
+// Offered the text inside a pair of square brackets before it runs as a call. Returns true
+// when it has processed the text itself and left the value in sStatement.
+using TLanguageConstructEvent = std::function<bool(std::string& sStatement)>;
+
+class TParserObj {
+ public:
+  // Nested resolutions deeper than this fail with an EParserObj instead of exhausting the
+  // stack.
+  static constexpr int kMaxNestingDepth = 2000;
+
+  TParserObj();
+  // Frees the message log (which saves it); a named object still registered is reported to
+  // the global log.
+  virtual ~TParserObj();
+  TParserObj(const TParserObj&) = delete;
+  TParserObj& operator=(const TParserObj&) = delete;
+
+  TExecuteRoutineEvent OnExecuteRoutineEvent;
+  TLanguageConstructEvent OnCheckLanguageConstruct;
+
+  // The resolved statement. Re-entrant: handlers may resolve further statements.
+  std::string ResolveStatement(std::string_view sStatement);
+  // Resolves every line in order; the results are discarded.
+  void ResolveStatement(const std::vector<std::string>& oStatementList);
+
+  // --- Variables (names compared without regard to ASCII case)
+  std::string GetVariable(std::string_view sName) const;  // empty when missing
+  void SetVariable(std::string_view sName, std::string_view sValue);
+  // The variable's value resolved as a statement; empty when missing or empty.
+  std::string ResolveVariable(std::string_view sName);
+  int VariableListCount() const;
+  std::string VariableListName(int nIndex) const;   // empty when out of range
+  std::string VariableListValue(int nIndex) const;  // empty when out of range
+  // Removes every variable, then sets the built-in ones again.
+  void VariableListClear();
+  // Raises on a name that occurs twice or a value that refers to its own name.
+  void VariableListValidate() const;
+
+  // --- Named objects (not owned; names compared without regard to ASCII case)
+  void SetPointer(std::string_view sName, void* pPointer);  // raises when present
+  void* GetPointer(std::string_view sName) const;           // nullptr when missing
+  void RemovePointer(std::string_view sName);
+  // Raises "Item %s in parser object list was not removed." for the first name left.
+  void CheckObjectList() const;
+
+  // The scripts' message log.
+  TLoggerObj& MessageList() { return *FMessageList; }
+  const TLoggerObj& MessageList() const { return *FMessageList; }
+
+ private:
+  struct TVariable {
+    std::string Name;
+    std::string Value;
+  };
+
+  void SetBuiltinVariables();
+  void InitMessageLog();
+  std::ptrdiff_t IndexOfVariable(std::string_view sName) const;
+  std::ptrdiff_t IndexOfPointer(std::string_view sName) const;
+
+  std::string Resolve(std::string_view sStatement);
+  void ResolveCall(std::string_view sCallText, std::string& sResult);
+  std::string CallRoutine(std::string_view sCallText);
+  void ParseParameters(std::string_view sParamText, std::vector<std::string>& oList);
+
+  std::vector<TVariable> FVariableList;
+  // ASCII-upper-cased name -> index of its line in FVariableList.
+  std::unordered_map<std::string, std::size_t> FVariableIndex;
+  std::vector<std::pair<std::string, void*>> FObjectList;
+  std::unique_ptr<TLoggerObj> FMessageList;
+  int FDepth = 0;
+};
+
+}  // namespace zuv
