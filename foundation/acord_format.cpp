@@ -1,0 +1,214 @@
+#include "foundation/acord_format.h"
+
+#include <fmt/format.h>
+
+#include "platform/convert.h"
+#include "platform/utf8.h"
+
+namespace zuv {
+
+namespace utf8 = platform::utf8;
+
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+std::string Digits(std::string_view text) {
+  std::string digits;
+  for (char c : text)
+    if (IsDigit(c)) digits += c;
+  return digits;
+}
+
+std::string PadTwo(std::string text) {
+  while (utf8::CharCount(text) < 2) text.insert(0, "0");
+  return text;
+}
+
+// The text before the first separator (empty when there is none); the text up to and
+// including it is removed.
+std::string TakePart(std::string& rest, char separator) {
+  const std::size_t at = rest.find(separator);
+  if (at == std::string::npos) return {};
+  std::string part = rest.substr(0, at);
+  rest.erase(0, at + 1);
+  return part;
+}
+
+}  // namespace
+
+namespace AcordXMLFormatter {
+
+std::string zuvDateStrToXMLDate(std::string_view text) {
+  const char separator = text.find('-') != std::string_view::npos   ? '-'
+                         : text.find('.') != std::string_view::npos ? '.'
+                                                                    : '/';
+  std::string rest(text);
+  std::string month = PadTwo(TakePart(rest, separator));
+  std::string day = PadTwo(TakePart(rest, separator));
+  std::string year = PadTwo(rest);
+  if (month == "00" || day == "00" || year == "00")
+    throw EzuvXMLUtilsError(fmt::format(
+        "Date format of '{}' not recognized in AcordXMLFormatter.zuvDateStrToXMLDate.", text));
+  std::int32_t number = 0;
+  if (!platform::TryStrToInt(year, number)) number = 0;
+  if (number < 100) year = (number >= 40 ? "19" : "20") + year;
+  return fmt::format("{}-{}-{}", year, month, day);
+}
+
+std::string zuvDateNoDelimToXMLDate(std::string_view text) {
+  const std::size_t length = utf8::CharCount(text);
+  if (length != 8 && length != 6)
+    throw EzuvXMLUtilsError(fmt::format(
+        "Date format of '{}' not recognized in AcordXMLFormatter.zuvDateNoDelimToXMLDate", text));
+  return zuvDateStrToXMLDate(fmt::format("{}/{}/{}", utf8::SubstrChars(text, 0, 2),
+                                         utf8::SubstrChars(text, 2, 2),
+                                         utf8::SubstrChars(text, 4)));
+}
+
+std::string zuvPhoneStrToXMLPhone(std::string_view text) {
+  std::string number = utf8::AsciiUpperCase(text);
+  std::string extension;
+  if (const std::size_t x = number.find('X'); x != std::string::npos) {
+    extension = number.substr(x + 1);
+    number.erase(x);
+  }
+  const std::string digits = Digits(number);
+  std::string result;
+  switch (digits.size()) {
+    case 0:
+      break;
+    case 7:
+      result = fmt::format("+1-000-{}", digits);
+      break;
+    case 10:
+      result = fmt::format("+1-{}-{}", digits.substr(0, 3), digits.substr(3));
+      break;
+    case 11:
+      result = fmt::format("+{}-{}-{}", digits.substr(0, 1), digits.substr(1, 3), digits.substr(4));
+      break;
+    default:
+      result = number;
+  }
+  if (!extension.empty()) result = fmt::format("{}+{}", result, extension);
+  return result;
+}
+
+std::string zuvBoolStrToXMLBool(std::string_view text) {
+  std::string value = text.empty() ? std::string(" ") : utf8::AsciiUpperCase(text);
+  if (value == "-1") value = "1";
+  if (value == "YES" || value == "NO" || value == "TRUE" || value == "FALSE") value.resize(1);
+  if (value.size() == 1) {
+    switch (value[0]) {
+      case ' ':
+      case '0':
+      case 'F':
+      case 'N':
+        return "0";
+      case '1':
+      case 'T':
+      case 'X':
+      case 'Y':
+        return "1";
+      default:
+        break;
+    }
+  }
+  throw EzuvXMLUtilsError(fmt::format(
+      "Boolean format of '{}' not recognized in AcordXMLFormatter.zuvBoolStrToXMLBool.", value));
+}
+
+XMLDateParts zuvSplitXMLDate(std::string_view text) {
+  std::string date;
+  const std::size_t length = utf8::CharCount(text);
+  if (length > 10 && utf8::SubstrChars(text, 10, 1) == "T")
+    date = utf8::SubstrChars(text, 0, 10);
+  else if (length == 10)
+    date = std::string(text);
+  else
+    throw EzuvXMLUtilsError(fmt::format("Invalid XML Date length for {}", text));
+  if (utf8::SubstrChars(date, 4, 1) != "-" || utf8::SubstrChars(date, 7, 1) != "-")
+    throw EzuvXMLUtilsError(fmt::format("Invalid XML Date format for {}", date));
+  return {utf8::SubstrChars(date, 0, 4), utf8::SubstrChars(date, 5, 2),
+          utf8::SubstrChars(date, 8, 2)};
+}
+
+std::string zuvXMLDateToDateStr(std::string_view text) {
+  const XMLDateParts parts = zuvSplitXMLDate(text);
+  return fmt::format("{}/{}/{}", parts.month, parts.day, parts.year);
+}
+
+std::string zuvXMLDateToDateNoDelim(std::string_view text) {
+  const XMLDateParts parts = zuvSplitXMLDate(text);
+  return parts.month + parts.day + parts.year;
+}
+
+std::string zuvXMLPhoneToPhoneStr(std::string_view text) {
+  std::string_view number = text;
+  if (!number.empty() && number.front() == '+') number.remove_prefix(utf8::ByteOffsetOfChar(number, 2));
+  const std::string digits = Digits(number);
+  auto piece = [&](std::size_t from, std::size_t count) {
+    return from < digits.size() ? digits.substr(from, count) : std::string();
+  };
+  return fmt::format("({}) {}-{}", piece(0, 3), piece(3, 3), piece(6, 4));
+}
+
+std::string zuvXMLBoolToBoolStr(std::string_view text) { return std::string(text); }
+
+std::string FormatToACORDXML(std::string_view value, std::string_view kind) {
+  if (value.empty()) return {};
+  std::string (*convert)(std::string_view) = nullptr;
+  if (utf8::SameTextAscii(kind, "DATE"))
+    convert = zuvDateStrToXMLDate;
+  else if (utf8::SameTextAscii(kind, "STDDATE_NODELIM"))
+    convert = zuvDateNoDelimToXMLDate;
+  else if (utf8::SameTextAscii(kind, "PHONE"))
+    convert = zuvPhoneStrToXMLPhone;
+  else if (utf8::SameTextAscii(kind, "BOOL"))
+    convert = zuvBoolStrToXMLBool;
+  else
+    throw EzuvXMLUtilsError(fmt::format(
+        "Data type {} not recognized in AcordXMLFormatter.FormatToACORDXML.", kind));
+  try {
+    return convert(value);
+  } catch (...) {
+    return {};
+  }
+}
+
+std::string FormatFromACORDXML(std::string_view value, std::string_view kind) {
+  if (value.empty()) return {};
+  std::string (*convert)(std::string_view) = nullptr;
+  if (utf8::SameTextAscii(kind, "DATE"))
+    convert = zuvXMLDateToDateStr;
+  else if (utf8::SameTextAscii(kind, "STDDATE_NODELIM"))
+    convert = zuvXMLDateToDateNoDelim;
+  else if (utf8::SameTextAscii(kind, "PHONE"))
+    convert = zuvXMLPhoneToPhoneStr;
+  else if (utf8::SameTextAscii(kind, "BOOL"))
+    convert = zuvXMLBoolToBoolStr;
+  else
+    throw EzuvXMLUtilsError(fmt::format(
+        "Data type {} not recognized in AcordXMLFormatter.FormatFromACORDXML.", kind));
+  try {
+    return convert(value);
+  } catch (...) {
+    return {};
+  }
+}
+
+}  // namespace AcordXMLFormatter
+
+std::string FormatToACORDXML(std::string_view value, std::string_view kind) {
+  return AcordXMLFormatter::FormatToACORDXML(value, kind);
+}
+
+std::string FormatFromACORDXML(std::string_view value, std::string_view kind) {
+  return AcordXMLFormatter::FormatFromACORDXML(value, kind);
+}
+
+std::string zuvBoolStrToXMLBool(std::string_view text) {
+  return AcordXMLFormatter::zuvBoolStrToXMLBool(text);
+}
+
+}  // namespace zuv
