@@ -27,7 +27,6 @@ namespace {
 constexpr int kShellSuccess = 42;
 constexpr int kShellFileNotFound = 2;
 constexpr int kShellPathNotFound = 3;
-constexpr int kShellBadFormat = 11;
 constexpr int kShellNoAssociation = 31;
 
 std::mutex& PumpMutex() {
@@ -266,9 +265,13 @@ int ShellOpen(std::string_view file, std::string_view parameters, std::string_vi
     std::vector<std::string> words = SplitCommandLine("program " + std::string(parameters));
     words[0] = host;
     pid_t pid = Spawn(host, words, folder);
-    if (pid <= 0) return -pid == ENOEXEC ? kShellBadFormat : kShellNoAssociation;
-    ReapInBackground(pid);
-    return kShellSuccess;
+    if (pid > 0) {
+      ReapInBackground(pid);
+      return kShellSuccess;
+    }
+    // A document that merely carries the executable bit (as every file on some mounted
+    // Windows shares does) goes to the opener instead.
+    if (-pid != ENOEXEC && -pid != EACCES) return kShellNoAssociation;
   }
   return OpenWithDesktop(host, folder);
 }

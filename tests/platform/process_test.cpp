@@ -187,6 +187,14 @@ TEST(ShellOpen, OpensDocumentsAndAddressesWithTheDesktopOpener) {
   EXPECT_EQ(ShellOpen("https://example.com/a?b=c", "", "", 1), 42);
   ASSERT_TRUE(WaitForFile(record));
   EXPECT_EQ(bin.Read("opened.txt"), "https://example.com/a?b=c");
+  ::unlink(record.c_str());
+
+  // A document with the executable bit but no program inside.
+  std::string marked = docs.Write("marked.txt", "just text");
+  ::chmod(marked.c_str(), 0755);
+  EXPECT_EQ(ShellOpen(marked, "", "", 1), 42);
+  ASSERT_TRUE(WaitForFile(record));
+  EXPECT_EQ(bin.Read("opened.txt"), marked);
 }
 
 TEST(ShellOpen, WithoutAnOpenerGives31) {

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 
 #include "platform/paths.h"
@@ -18,6 +17,20 @@ constexpr const char* kUs = "040904E4";
 // Put together here so that this test's own binary holds the marker only in its real block.
 std::string Marker() { return std::string("\x01ZUV-VER") + "SION-BLOCK\x01"; }
 
+// Four dot-separated numbers, as "1.0.0.0".
+bool IsFourPartVersion(const std::string& text) {
+  int parts = 0;
+  std::size_t start = 0;
+  while (true) {
+    std::size_t dot = text.find('.', start);
+    std::string part = text.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+    if (part.empty() || part.find_first_not_of("0123456789") != std::string::npos) return false;
+    ++parts;
+    if (dot == std::string::npos) return parts == 4;
+    start = dot + 1;
+  }
+}
+
 std::string Block(const std::string& translation) {
   using namespace std::string_literals;
   return Marker() + translation + "\0"s + "CompanyName\0Maker\0"s + "FileVersion\0009.8.7.6\0"s +
@@ -26,9 +39,8 @@ std::string Block(const std::string& translation) {
 
 TEST(ReadVersionValue, ReadsTheBlockOfThisProgram) {
   for (const std::string& file : {std::string("/proc/self/exe"), ProgramPath()}) {
-    EXPECT_TRUE(std::regex_match(ReadVersionValue(file, kUs, "FileVersion"),
-                                 std::regex(R"(\d+\.\d+\.\d+\.\d+)")))
-        << file;
+    std::string version = ReadVersionValue(file, kUs, "FileVersion");
+    EXPECT_TRUE(IsFourPartVersion(version)) << file << ": " << version;
     EXPECT_EQ(ReadVersionValue(file, kUs, "FileDescription"), "version_info_test") << file;
     EXPECT_EQ(ReadVersionValue(file, kUs, "CompanyName"), "Harwelt Software") << file;
   }
