@@ -164,16 +164,17 @@ class TzuvXMLNode {
   TzuvXMLNode* NewNodeWrapper(std::unique_ptr<TzuvXMLNode> wrapper);
   // A new wrapper of node in this wrapper's list; nullptr for a null node.
   TzuvXMLNode* WrapDomNode(_xmlNode* node);
-  // Frees a wrapper this wrapper holds, without error when it holds none.
-  void DropNode(TzuvXMLNode* node) { ReleaseNode(node); }
 
   friend class TzuvDOMDocument;
   friend class TzuvXMLDocument;
 
  private:
   bool ApplyFormatAttribute();
-  void IndentForInsert(_xmlNode* newChild, _xmlNode* refChild);
+  // Links child into parent before ref, with the automatic indentation when it applies.
+  void InsertIndented(_xmlNode* parent, _xmlNode* child, _xmlNode* ref,
+                      bool parentIsDocumentObject, bool& rememberedElementChildren);
   void InsertNodeBefore(TzuvXMLNode* oNewChild, TzuvXMLNode* oRefChild, const char* where);
+  TzuvXMLNode* ChildElementOrNew(std::string_view name);
   _xmlNode* FindElementNode(std::string_view sPath) const;
   template <class Visit>
   _xmlNode* SiblingWalk(std::string_view sStart, Visit visit);

@@ -1,0 +1,289 @@
+#include "foundation/xml_document.h"
+
+#include <chrono>
+#include <istream>
+#include <iterator>
+#include <ostream>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "foundation/xml_io.h"
+#include "foundation/xml_paths.h"
+#include "foundation/xml_tree.h"
+#include "platform/codepage.h"
+#include "platform/files.h"
+#include "platform/utf8.h"
+
+namespace zuv {
+
+using namespace xmldetail;
+
+namespace {
+
+const xmlChar* X(const std::string& s) { return reinterpret_cast<const xmlChar*>(s.c_str()); }
+
+std::string Trim(std::string_view text) {
+  std::size_t first = 0;
+  while (first < text.size() && static_cast<unsigned char>(text[first]) <= ' ') ++first;
+  std::size_t last = text.size();
+  while (last > first && static_cast<unsigned char>(text[last - 1]) <= ' ') --last;
+  return std::string(text.substr(first, last - first));
+}
+
+std::string_view DropLeadingSlash(std::string_view path) {
+  if (!path.empty() && path.front() == '/') path.remove_prefix(1);
+  return path;
+}
+
+constexpr int kSaveAttempts = 3;
+
+}  // namespace
+
+// --- TzuvDOMDocument
+
+TzuvDOMDocument::TzuvDOMDocument(DocKey, TzuvXMLDocument* owner)
+    : TzuvXMLNode(Key{}, this), FOwnerXMLDocument(owner) {
+  FDocumentElement = RegisterNodeWrapper(CreateNodeWrapper());
+}
+
+TzuvDOMDocument::~TzuvDOMDocument() {
+  TzuvXMLNode* root = FDocumentElement;
+  FDocumentElement = nullptr;
+  ReleaseNode(root);
+}
+
+std::unique_ptr<TzuvXMLNode> TzuvDOMDocument::CreateNodeWrapper() {
+  return std::make_unique<TzuvXMLNode>(Key{}, this);
+}
+
+TzuvXMLNode* TzuvDOMDocument::RegisterNodeWrapper(std::unique_ptr<TzuvXMLNode> wrapper) {
+  return NewNodeWrapper(std::move(wrapper));
+}
+
+void TzuvDOMDocument::BindDomDocument(_xmlDoc* doc) {
+  FDomDocSource = doc;
+  AttachDomNode(reinterpret_cast<xmlNodePtr>(doc));
+  FDoesHaveElementChildren = false;
+  FDocumentElement->AttachDomNode(doc ? xmlDocGetRootElement(doc) : nullptr);
+  FDocumentElement->FDoesHaveElementChildren = false;
+}
+
+_xmlDoc* TzuvDOMDocument::RequireDoc() const {
+  if (FDomDocSource == nullptr) throw EDomException("Source node not specified.");
+  return FDomDocSource;
+}
+
+void TzuvDOMDocument::Clear() {
+  FDocumentElement->ClearNodes();
+  if (FDomDocSource == nullptr) return;
+  // The emptied document is a new tree: wrappers still held elsewhere keep the old one.
+  xmlDocPtr old = FDomDocSource;
+  xmlDocPtr fresh = xmlNewDoc(old->version ? old->version : X("1.0"));
+  if (fresh == nullptr) throw std::bad_alloc();
+  fresh->standalone = old->standalone;
+  DocStore& store = *FOwnerXMLDocument->FStore;
+  DocSlot* oldSlot = SlotOf(reinterpret_cast<xmlNodePtr>(old));
+  store.Adopt(fresh);
+  BindDomDocument(fresh);
+  if (oldSlot != nullptr) store.Retire(oldSlot);
+}
+
+TzuvXMLNode* TzuvDOMDocument::ImportNode(TzuvXMLNode* oImport, bool bDeep) {
+  xmlDocPtr doc = RequireDoc();
+  if (oImport == nullptr || oImport->DomNode() == nullptr)
+    throw EDomException("Source node not specified.");
+  return WrapDomNode(CopyNode(oImport->DomNode(), doc, bDeep));
+}
+
+TzuvXMLNode* TzuvDOMDocument::CreateXMLElement(std::string_view sTagName) {
+  xmlDocPtr doc = RequireDoc();
+  CheckName(sTagName);
+  xmlNodePtr node = xmlNewDocNode(doc, nullptr, X(std::string(sTagName)), nullptr);
+  if (node == nullptr) throw std::bad_alloc();
+  AddOrphan(node);
+  return WrapDomNode(node);
+}
+
+TzuvXMLNode* TzuvDOMDocument::CreateXMLTextNode(std::string_view sData) {
+  xmlNodePtr node = xmlNewDocText(RequireDoc(), X(std::string(sData)));
+  if (node == nullptr) throw std::bad_alloc();
+  AddOrphan(node);
+  return WrapDomNode(node);
+}
+
+TzuvXMLNode* TzuvDOMDocument::CreateXMLComment(std::string_view sComment) {
+  xmlNodePtr node = xmlNewDocComment(RequireDoc(), X(std::string(sComment)));
+  if (node == nullptr) throw std::bad_alloc();
+  AddOrphan(node);
+  return WrapDomNode(node);
+}
+
+TzuvXMLNode* TzuvDOMDocument::CreateXMLCDATASection(std::string_view sData) {
+  const std::string data(sData);
+  xmlNodePtr node = xmlNewCDataBlock(RequireDoc(), X(data), static_cast<int>(data.size()));
+  if (node == nullptr) throw std::bad_alloc();
+  AddOrphan(node);
+  return WrapDomNode(node);
+}
+
+TzuvXMLNode* TzuvDOMDocument::CreateXMLProcessingInstruction(std::string_view sTarget,
+                                                             std::string_view sData) {
+  xmlDocPtr doc = RequireDoc();
+  CheckName(sTarget);
+  // "xml" in any case is reserved for the declaration.
+  if (platform::utf8::SameTextAscii(sTarget, "xml")) throw EDomException("Invalid character error.");
+  xmlNodePtr node = xmlNewDocPI(doc, X(std::string(sTarget)), X(std::string(sData)));
+  if (node == nullptr) throw std::bad_alloc();
+  AddOrphan(node);
+  return WrapDomNode(node);
+}
+
+// --- TzuvXMLDocument
+
+TzuvXMLDocument::TzuvXMLDocument()
+    : FStore(std::make_unique<DocStore>()),
+      FDomDocument(std::make_unique<TzuvDOMDocument>(TzuvDOMDocument::DocKey{}, this)) {}
+
+TzuvXMLDocument::~TzuvXMLDocument() {
+  // Wrappers first (they count on the store), then every tree.
+  FDomDocument.reset();
+  FStore.reset();
+}
+
+void TzuvXMLDocument::Clear() { FDomDocument->Clear(); }
+
+void TzuvXMLDocument::ParseAndBind(std::string_view bytes) {
+  xmlDocPtr doc = ParseDocument(bytes);  // a failure leaves the current tree bound
+  DocSlot* oldSlot = SlotOf(reinterpret_cast<xmlNodePtr>(FDomDocument->DomDocSource()));
+  FStore->Adopt(doc);
+  FDomDocument->BindDomDocument(doc);
+  if (oldSlot != nullptr) FStore->Retire(oldSlot);
+  FDomDocument->PrepareASModels();
+}
+
+void TzuvXMLDocument::LoadFile(std::string_view sFileName) {
+  if (!sFileName.empty()) FFileName = std::string(sFileName);
+  if (FFileName.empty()) RaiseXMLDocError(-900, "TzuvXMLDocument");
+  if (!platform::FileExists(FFileName)) RaiseXMLDocError(-902, FFileName);
+  const std::string bytes = platform::ReadFileBytes(FFileName);
+  try {
+    ParseAndBind(bytes);
+  } catch (const EParserException& e) {
+    throw EParserException(fmt::format("{} Error reading file {}", e.what(), FFileName));
+  }
+}
+
+void TzuvXMLDocument::SaveFile(std::string_view sFileName) {
+  if (!sFileName.empty()) FFileName = std::string(sFileName);
+  if (FFileName.empty()) RaiseXMLDocError(-901, "TzuvXMLDocument");
+  const std::string bytes = WriteDom();
+  for (int attempt = 1;; ++attempt) {
+    try {
+      platform::WriteFileAtomically(FFileName, bytes);
+      return;
+    } catch (const platform::FileError&) {
+      if (attempt >= kSaveAttempts) throw;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(FSaveRetryDelayMs));
+  }
+}
+
+void TzuvXMLDocument::LoadFromStream(std::istream* oStream) {
+  if (oStream == nullptr) throw EAccessViolation("Stream not specified.");
+  const std::string bytes{std::istreambuf_iterator<char>(*oStream),
+                          std::istreambuf_iterator<char>()};
+  ParseAndBind(bytes);
+}
+
+void TzuvXMLDocument::SaveToStream(std::ostream* oStream) {
+  if (oStream == nullptr) throw EAccessViolation("Stream not specified.");
+  const std::string bytes = WriteDom();
+  oStream->write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void TzuvXMLDocument::StringToDOM(std::string_view sXML) {
+  if (sXML.empty()) throw EAccessViolation("Empty string.");
+  ParseAndBind(platform::Utf8ToAnsi(sXML));
+}
+
+std::string TzuvXMLDocument::DOMToString() const { return platform::AnsiToUtf8(WriteDom()); }
+
+std::string TzuvXMLDocument::DOMToBytes() const { return WriteDom(); }
+
+std::string TzuvXMLDocument::WriteDom() const {
+  return WriteNode(reinterpret_cast<xmlNodePtr>(FDomDocument->DomDocSource()));
+}
+
+void TzuvXMLDocument::ReleaseNode(TzuvXMLNode* oNode) { DocumentElement()->ReleaseNode(oNode); }
+
+TzuvXMLNode* TzuvXMLDocument::ImportNode(TzuvXMLNode* oImport, bool bDeep) {
+  return FDomDocument->ImportNode(oImport, bDeep);
+}
+
+std::string TzuvXMLDocument::NormalizeDocPath(std::string_view path, std::string_view rootName) {
+  path = DropLeadingSlash(path);
+  const std::size_t slash = path.find('/');
+  if (slash != std::string_view::npos &&
+      platform::utf8::SameTextAscii(path.substr(0, slash), rootName))
+    path.remove_prefix(slash + 1);
+  return std::string(path);
+}
+
+TzuvXMLNode* TzuvXMLDocument::GetElement(std::string_view sPath) {
+  if (sPath.empty()) return nullptr;
+  TzuvXMLNode* root = DocumentElement();
+  const std::string rootName = root->NodeName();
+  const std::string_view path = DropLeadingSlash(sPath);
+  if (platform::utf8::SameTextAscii(path, rootName)) return root->WrapDomNode(root->DomNode());
+  return root->GetElement(PathAddSlash(NormalizeDocPath(path, rootName)));
+}
+
+bool TzuvXMLDocument::PathExists(std::string_view sPath) {
+  TzuvXMLNode* root = DocumentElement();
+  return root->PathExists(PathAddSlash(NormalizeDocPath(sPath, root->NodeName())));
+}
+
+TzuvXMLNode* TzuvXMLDocument::CreatePath(std::string_view sPath) {
+  if (sPath.empty()) RaiseXMLDocError(-906, "Empty path string on CreatePath");
+  TzuvXMLNode* root = DocumentElement();
+  return root->CreatePath(PathAddSlash(NormalizeDocPath(sPath, root->NodeName())));
+}
+
+std::string TzuvXMLDocument::ReadField(std::string_view sPath) {
+  TzuvXMLNode* element = GetElement(sPath);
+  if (element == nullptr) return {};
+  std::string text = Trim(element->TextContent());
+  ReleaseNode(element);
+  return text;
+}
+
+void TzuvXMLDocument::WriteField(std::string_view sPath, std::string_view sData) {
+  TzuvXMLNode* element = GetElement(sPath);
+  if (element == nullptr) element = CreatePath(sPath);
+  struct Release {
+    TzuvXMLDocument* doc;
+    TzuvXMLNode* node;
+    ~Release() { doc->ReleaseNode(node); }
+  } release{this, element};
+  element->SetTextContent(sData);
+}
+
+void TzuvXMLDocument::AddProcessingInstruction(std::string_view sTarget, std::string_view sData) {
+  TzuvXMLNode* pi = FDomDocument->CreateXMLProcessingInstruction(sTarget, sData);
+  struct Release {
+    TzuvDOMDocument* doc;
+    TzuvXMLNode* node;
+    ~Release() { doc->ReleaseNode(node); }
+  } release{FDomDocument.get(), pi};
+  TzuvXMLNode* root = DocumentElement();
+  FDomDocument->InsertBefore(pi, root->AssociatedToDOMNode() ? root : nullptr);
+}
+
+TzuvXMLNode* TzuvXMLDocument::FindPIByTargetName(std::string_view sTarget) {
+  for (xmlNodePtr c = FirstChildOf(FDomDocument->DomNode()); c != nullptr; c = c->next)
+    if (c->type == XML_PI_NODE && NameIsNoCase(c, sTarget)) return FDomDocument->WrapDomNode(c);
+  return nullptr;
+}
+
+}  // namespace zuv

@@ -1,0 +1,25 @@
+// Internal to the XML document layer: parsing bytes into a libxml2 document and writing a
+// node or a document back as bytes.
+#pragma once
+
+#include <libxml/tree.h>
+
+#include <string>
+#include <string_view>
+
+namespace zuv::xmldetail {
+
+// Parses a whole document. The encoding comes from the byte-order mark or the declaration
+// (UTF-8 when neither). Nothing outside the bytes is read: no network, no external DTD, no
+// external entity. Internal entities are replaced and the internal DTD's attribute defaults
+// filled in; libxml2's limits on depth, name and text sizes and entity expansion hold.
+// A document that is not well-formed raises EParserException "Parser error."; the parser's
+// messages go to the process log.
+xmlDocPtr ParseDocument(std::string_view bytes);
+
+// The node written as UTF-8 without a byte-order mark: a document with its XML declaration
+// (version kept, encoding UTF-8, standalone only when declared), every LF as CR LF, no
+// white space added.
+std::string WriteNode(xmlNodePtr node);
+
+}  // namespace zuv::xmldetail
