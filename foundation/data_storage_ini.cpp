@@ -1,0 +1,119 @@
+// INI form of the data storage: sections as paths, keys as items (data and attributes are
+// the same thing). The whole file is read when the access object is made.
+#include <algorithm>
+#include <string>
+
+#include "foundation/data_storage_access.h"
+#include "platform/ini_file.h"
+#include "platform/utf8.h"
+
+namespace zuv {
+
+TzuvINIDataStorageAccess::TzuvINIDataStorageAccess(const std::string& sStorageName)
+    : FStorageName(sStorageName),
+      FIniFile(std::make_unique<platform::MemIniFile>(sStorageName)) {}
+
+TzuvINIDataStorageAccess::~TzuvINIDataStorageAccess() = default;
+
+void TzuvINIDataStorageAccess::Flush() { FIniFile->UpdateFile(); }
+
+void TzuvINIDataStorageAccess::Load() {
+  // Built aside first, so a file that cannot be read leaves the current content in place.
+  auto fresh = std::make_unique<platform::MemIniFile>(FStorageName);
+  FIniFile = std::move(fresh);
+}
+
+bool TzuvINIDataStorageAccess::PathExists(std::string_view sPath) {
+  return FIniFile->SectionExists(sPath);
+}
+
+bool TzuvINIDataStorageAccess::ValueExists(std::string_view sPath, std::string_view sItem) {
+  return FIniFile->ValueExists(sPath, sItem);
+}
+
+void TzuvINIDataStorageAccess::DeleteKey(std::string_view sPath, std::string_view sItem) {
+  FIniFile->DeleteKey(sPath, sItem);
+}
+
+std::string TzuvINIDataStorageAccess::ReadData(std::string_view sPath, std::string_view sItem) {
+  return FIniFile->ReadString(sPath, sItem, "");
+}
+
+void TzuvINIDataStorageAccess::WriteData(std::string_view sPath, std::string_view sItem,
+                                         std::string_view sValue, bool /*bCDATA*/) {
+  FIniFile->WriteString(sPath, sItem, sValue);
+}
+
+std::string TzuvINIDataStorageAccess::ReadAttribute(std::string_view sPath,
+                                                    std::string_view sItem) {
+  return FIniFile->ReadString(sPath, sItem, "");
+}
+
+void TzuvINIDataStorageAccess::WriteAttribute(std::string_view sPath, std::string_view sItem,
+                                              std::string_view sValue) {
+  FIniFile->WriteString(sPath, sItem, sValue);
+}
+
+void TzuvINIDataStorageAccess::GetValueNames(std::string_view sPath,
+                                             std::vector<std::string>& oNames) {
+  oNames = sPath.empty() ? FIniFile->ReadSections() : FIniFile->ReadSection(sPath);
+}
+
+void TzuvINIDataStorageAccess::GetValueNameDataPairs(std::string_view sPath,
+                                                     std::vector<std::string>& oNames) {
+  oNames.clear();
+  for (const auto& [key, value] : FIniFile->ReadSectionValues(sPath))
+    oNames.push_back(key + "=" + value);
+}
+
+// INI files have no bare values of their own: the values of the section's keys, in order.
+void TzuvINIDataStorageAccess::GetValues(std::string_view sPath,
+                                         std::vector<std::string>& oNames) {
+  oNames.clear();
+  for (auto& pair : FIniFile->ReadSectionValues(sPath)) oNames.push_back(std::move(pair.second));
+}
+
+void TzuvINIDataStorageAccess::GetNestedValues(std::string_view sPath, TzuvValuesList& oValues) {
+  oValues.SetName(sPath);
+  std::vector<std::string> chain;
+  AddNestedValues(sPath, oValues, chain);
+}
+
+// A value that names a section brings that section's keys in as children. A section that is
+// already on the current chain (the section itself or one above it) is not entered again, so
+// a value leading back up the chain gives a leaf and the read always ends.
+void TzuvINIDataStorageAccess::AddNestedValues(std::string_view sSection,
+                                               TzuvValuesList& oValues,
+                                               std::vector<std::string>& chain) {
+  chain.push_back(platform::utf8::AsciiUpperCase(sSection));
+  for (auto& [key, value] : FIniFile->ReadSectionValues(sSection)) {
+    TzuvValuesList* child = oValues.AddValue(key, value);
+    const std::string upper = platform::utf8::AsciiUpperCase(value);
+    if (value.empty() || std::find(chain.begin(), chain.end(), upper) != chain.end()) continue;
+    AddNestedValues(value, *child, chain);
+  }
+  chain.pop_back();
+}
+
+void TzuvINIDataStorageAccess::EraseSection(std::string_view sPath) {
+  FIniFile->EraseSection(sPath);
+}
+
+std::string TzuvINIDataStorageAccess::FindValueNameByID(std::string_view /*sPath*/,
+                                                        std::string_view sID) {
+  for (const auto& section : FIniFile->ReadSections())
+    if (FIniFile->ReadString(section, "ID", "") == sID) return section;
+  return {};
+}
+
+const std::vector<std::string>& TzuvINIDataStorageAccess::GetProcessingInstructions() {
+  if (!FPILoaded) {
+    FPIList.clear();
+    for (const auto& [key, value] : FIniFile->ReadSectionValues("ProcessingInstructions"))
+      FPIList.push_back(key + "=<" + value + ">");
+    FPILoaded = true;
+  }
+  return FPIList;
+}
+
+}  // namespace zuv
