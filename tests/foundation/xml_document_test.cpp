@@ -1,0 +1,334 @@
+#include "foundation/xml_document.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "foundation/logger.h"
+#include "foundation/xml_paths.h"
+#include "platform/exception.h"
+#include "support/temp_dir.h"
+
+namespace zuv {
+namespace {
+
+template <class F>
+std::string MessageOf(F&& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "(no exception)";
+}
+
+constexpr const char* kPolicy =
+    "<Policy><Item><Name> Car </Name></Item><Item><Name>Boat</Name></Item></Policy>";
+
+TEST(XmlDocumentTest, AbsolutePathsWithOrWithoutTheRoot) {
+  TzuvXMLDocument doc;
+  doc.StringToDOM(kPolicy);
+  for (const char* path :
+       {"/Policy/Item/Name", "Policy/Item/Name", "/Item/Name", "Item/Name", "/policy/Item/Name",
+        "//Policy/Item/Name"}) {
+    TzuvXMLNode* name = doc.GetElement(path);
+    ASSERT_NE(name, nullptr) << path;
+    EXPECT_EQ(name->TextContent(), " Car ") << path;
+  }
+  EXPECT_EQ(doc.GetElement("policy/item/Name"), nullptr);
+  EXPECT_EQ(doc.GetElement(""), nullptr);
+  EXPECT_EQ(doc.GetElement("Policy")->DomNode(), doc.DocumentElement()->DomNode());
+  EXPECT_EQ(doc.GetElement("/POLICY")->DomNode(), doc.DocumentElement()->DomNode());
+  EXPECT_FALSE(doc.PathExists("Policy"));
+  EXPECT_TRUE(doc.PathExists("/Policy/Item"));
+  EXPECT_TRUE(doc.PathExists("Item/Name"));
+  EXPECT_EQ(doc.ReadField("/Policy"), "Car Boat");  // trimmed at both ends only
+  EXPECT_EQ(doc.ReadField("Item/Name"), "Car");
+  EXPECT_EQ(doc.ReadField("Item/None"), "");
+  // Every wrapper those calls made is released again.
+  EXPECT_GT(doc.DocumentElement()->ActiveNodeCount(), 0u);
+  doc.DocumentElement()->ClearNodes();
+  doc.ReadField("Item/Name");
+  EXPECT_EQ(doc.DocumentElement()->ActiveNodeCount(), 0u);
+}
+
+TEST(XmlDocumentTest, WriteFieldCreatesThenReplaces) {
+  TzuvXMLDocument doc;
+  doc.StringToDOM(MakeXMLShell("", "Policy"));
+  doc.DomDocument()->SetAutoFormatting(false);
+  doc.WriteField("/Policy/Item/Name", "Car");
+  doc.WriteField("Item/Value", "1");
+  doc.WriteField("Item/Name", "Boat");
+  EXPECT_EQ(doc.DocumentElement()->OuterXml(),
+            "<Policy>\r\n<Item><Name>Boat</Name><Value>1</Value></Item></Policy>");
+  // The root's name alone is a child of that name for CreatePath.
+  doc.CreatePath("Policy");
+  EXPECT_TRUE(doc.PathExists("Policy/Policy"));
+  EXPECT_EQ(MessageOf([&] { doc.CreatePath(""); }),
+            "The specified node path was invalid (Empty path string on CreatePath)");
+}
+
+TEST(XmlDocumentTest, OutputFormIsUtf8WithCrLfAndTheDeclaredParts) {
+  TzuvXMLDocument doc;
+  doc.StringToDOM(
+      "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" standalone=\"yes\"?>\r\n"
+      "<!DOCTYPE Doc>\r\n<Doc a=\"x&#10;y\">\r\n\tline&#13;\xC3\xA9</Doc>\r\n");
+  EXPECT_EQ(doc.DOMToBytes(),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><!DOCTYPE Doc>"
+            "<Doc a=\"x&#10;y\">\r\n\tline&#13;\xC3\xA9</Doc>");
+  doc.StringToDOM("<?xml version=\"1.0\" standalone='no'?><a/>");
+  EXPECT_EQ(doc.DOMToBytes(), "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?><a/>");
+  doc.StringToDOM("<a/>");
+  EXPECT_EQ(doc.DOMToBytes(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?><a/>");
+}
+
+TEST(XmlDocumentTest, TextFormHoldsTheUtf8BytesAsAnsiCharacters) {
+  TzuvXMLDocument doc;
+  doc.StringToDOM("<?xml version=\"1.0\" encoding=\"windows-1252\"?><r>caf\xC3\xA9</r>");
+  // é read from the declared code page; written as its two UTF-8 bytes, each shown as the
+  // code-page character of that byte.
+  EXPECT_EQ(doc.ReadField("/r"), "caf\xC3\xA9");
+  const std::string text = doc.DOMToString();
+  EXPECT_NE(text.find("caf\xC3\x83\xC2\xA9</r>"), std::string::npos);
+  EXPECT_EQ(doc.DocumentElement()->OuterXml(), "<r>caf\xC3\x83\xC2\xA9</r>");
+  TzuvXMLDocument back;
+  back.StringToDOM(text);
+  EXPECT_EQ(back.ReadField("/r"), "caf\xC3\xA9");
+  // Typed text outside ASCII reaches the parser as code-page bytes, which are not UTF-8.
+  EXPECT_EQ(MessageOf([&] { back.StringToDOM("<r>caf\xC3\xA9</r>"); }), "Parser error.");
+  EXPECT_EQ(back.ReadField("/r"), "caf\xC3\xA9");
+}
+
+TEST(XmlDocumentTest, ProcessingInstructions) {
+  TzuvXMLDocument doc;
+  doc.StringToDOM("<?Proc a=1?><r/><?after b=2?>");
+  EXPECT_EQ(doc.FindPIByTargetName("PROC")->PIData(), "a=1");
+  EXPECT_EQ(doc.FindPIByTargetName("After")->PIData(), "b=2");
+  EXPECT_EQ(doc.FindPIByTargetName("none"), nullptr);
+  doc.AddProcessingInstruction("InstructionProcessor", "Init=\"True\"");
+  EXPECT_EQ(doc.DOMToBytes(),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><?Proc a=1?>"
+            "<?InstructionProcessor Init=\"True\"?><r/><?after b=2?>");
+}
+
+TEST(XmlDocumentTest, FileErrorsAndMessages) {
+  testsupport::TempDir dir;
+  TzuvXMLDocument doc;
+  EXPECT_EQ(MessageOf([&] { doc.LoadFile(); }), "File name not specified on TzuvXMLDocument.Load");
+  EXPECT_EQ(MessageOf([&] { doc.SaveFile(); }), "File name not specified on TzuvXMLDocument.Save");
+  const std::string missing = dir.Path("missing.xml");
+  EXPECT_EQ(MessageOf([&] { doc.LoadFile(missing); }),
+            "The specified file (" + missing + ") does not exist or could not be found");
+  EXPECT_EQ(doc.FileName(), missing);
+  EXPECT_THROW(doc.LoadFile(missing), EzuvXMLDocException);
+  EXPECT_EQ(MessageOf([&] { doc.StringToDOM(""); }), "Empty string.");
+  EXPECT_THROW(doc.StringToDOM(""), EAccessViolation);
+  EXPECT_EQ(MessageOf([&] { doc.LoadFromStream(nullptr); }), "Stream not specified.");
+  EXPECT_EQ(MessageOf([&] { doc.SaveToStream(nullptr); }), "Stream not specified.");
+}
+
+TEST(XmlDocumentTest, BeforeTheFirstLoadNothingIsBound) {
+  TzuvXMLDocument doc;
+  EXPECT_FALSE(doc.DocumentElement()->AssociatedToDOMNode());
+  EXPECT_FALSE(doc.DomDocument()->AssociatedToDOMNode());
+  EXPECT_EQ(doc.GetElement("/a"), nullptr);
+  EXPECT_EQ(doc.ReadField("a"), "");
+  EXPECT_FALSE(doc.PathExists("a"));
+  EXPECT_EQ(doc.FindPIByTargetName("x"), nullptr);
+  EXPECT_EQ(MessageOf([&] { doc.DOMToString(); }), "Source node not specified.");
+  EXPECT_EQ(MessageOf([&] { doc.DomDocument()->CreateXMLElement("a"); }),
+            "Source node not specified.");
+  EXPECT_EQ(MessageOf([&] { doc.CreatePath("a"); }),
+            "No source node specified on TzuvXMLNode.AppendChild");
+}
+
+TEST(XmlDocumentTest, SaveAndLoadThroughPathTexts) {
+  testsupport::TempDir dir;
+  testsupport::ScopedEnv drive("ZUV_DRIVE_Q", dir.Path().c_str());
+  TzuvXMLDocument doc;
+  doc.StringToDOM(MakeXMLShell("<?xml version=\"1.0\"?>", "Settings"));
+  doc.WriteField("Section/Key", "caf\xC3\xA9 & more");
+  doc.SaveFile("Q:\\saved.xml");
+  const std::string bytes = dir.Read("saved.xml");
+  EXPECT_EQ(bytes,
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Settings>\r\n"
+            "\t<Section>\r\n\t\t<Key>caf\xC3\xA9 &amp; more</Key>\r\n\t</Section>\r\n</Settings>");
+  TzuvXMLDocument again;
+  again.LoadFile("q:\\SAVED.XML");  // a drive letter and a name in another case
+  EXPECT_EQ(again.ReadField("Section/Key"), "caf\xC3\xA9 & more");
+  EXPECT_EQ(again.DOMToBytes(), bytes);
+  // The file name is remembered for both directions.
+  again.WriteField("Section/Key", "2");
+  again.SaveFile();
+  EXPECT_NE(dir.Read("saved.xml").find("<Key>2</Key>"), std::string::npos);
+}
+
+TEST(XmlDocumentTest, StreamsRoundTrip) {
+  TzuvXMLDocument doc;
+  std::istringstream in("\xEF\xBB\xBF<r><a>1</a></r>");  // a byte-order mark is read, not written
+  doc.LoadFromStream(&in);
+  std::ostringstream out;
+  doc.SaveToStream(&out);
+  EXPECT_EQ(out.str(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?><r><a>1</a></r>");
+}
+
+TEST(XmlDocumentTest, Utf16InputIsWrittenAsUtf8) {
+  const std::string ascii = "<?xml version=\"1.0\" encoding=\"UTF-16\"?><r>x</r>";
+  std::string utf16 = "\xFF\xFE";
+  for (char c : ascii) {
+    utf16 += c;
+    utf16 += '\0';
+  }
+  TzuvXMLDocument doc;
+  std::istringstream in(utf16);
+  doc.LoadFromStream(&in);
+  EXPECT_EQ(doc.DOMToBytes(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?><r>x</r>");
+}
+
+TEST(XmlDocumentTest, SaveRetriesThreeTimesThenRaises) {
+  testsupport::TempDir dir;
+  TzuvXMLDocument doc;
+  doc.StringToDOM("<r/>");
+  doc.SetSaveRetryDelayMs(100);
+  const auto start = std::chrono::steady_clock::now();
+  // A folder that does not exist: the file can never be created.
+  EXPECT_THROW(doc.SaveFile(dir.Path("no/such/folder/f.xml")), platform::FileError);
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(elapsed, std::chrono::milliseconds(200));  // two pauses
+  EXPECT_LT(elapsed, std::chrono::milliseconds(2000));
+}
+
+TEST(XmlDocumentTest, FailedLoadKeepsTheContentAndNamesTheFile) {
+  testsupport::TempDir dir;
+  const std::string bad = dir.Write("bad.xml", "<r><open></r>");
+  TzuvXMLDocument doc;
+  doc.StringToDOM("<kept>yes</kept>");
+  CreateGlobalLogger();
+  GlobalLogger()->SetDenyDiskWrite(true);
+  GlobalLogger()->ClearLog();
+  EXPECT_EQ(MessageOf([&] { doc.LoadFile(bad); }), "Parser error. Error reading file " + bad);
+  EXPECT_THROW(doc.LoadFile(bad), EParserException);
+  EXPECT_EQ(doc.ReadField("/kept"), "yes");
+  // The parser's own words go to the log, not into the message.
+  std::string log;
+  for (const std::string& line : GlobalLogger()->Lines()) log += line + "\n";
+  EXPECT_NE(log.find("XML parser error:"), std::string::npos);
+  EXPECT_NE(log.find("mismatch"), std::string::npos);
+  FreeGlobalLogger();
+  // Without a logger the failure is the same.
+  EXPECT_EQ(MessageOf([&] { doc.StringToDOM("<r>"); }), "Parser error.");
+}
+
+TEST(XmlDocumentTest, BadInputGivesParserErrors) {
+  std::string deep;
+  for (int i = 0; i < 100000; ++i) deep += "<a>";
+  for (int i = 0; i < 100000; ++i) deep += "</a>";
+  std::string bomb = "<?xml version=\"1.0\"?><!DOCTYPE l [<!ENTITY l0 \"lol\">";
+  for (int i = 1; i < 10; ++i) {
+    bomb += "<!ENTITY l" + std::to_string(i) + " \"";
+    for (int j = 0; j < 10; ++j) bomb += "&l" + std::to_string(i - 1) + ";";
+    bomb += "\">";
+  }
+  bomb += "]><l>&l9;</l>";
+  const std::string hugeName = "<" + std::string(60000, 'n') + "/>";
+  const std::vector<std::pair<const char*, std::string>> cases = {
+      {"truncated", "<r><a>text</a"},
+      {"malformed", "<r><a></b></r>"},
+      {"two roots", "<r/><s/>"},
+      {"blank", "  \r\n "},
+      {"text only", "just text"},
+      {"bad UTF-8", "<r>\xFF\xFE\xFD</r>"},
+      {"unsupported encoding", "<?xml version=\"1.0\" encoding=\"x-no-such\"?><r/>"},
+      {"undeclared entity", "<r>&nope;</r>"},
+      {"deep nesting", deep},
+      {"entity expansion", bomb},
+      {"name over the parser's limit", hugeName},
+      {"NUL byte", std::string("<r>a\0b</r>", 10)},
+  };
+  for (const auto& [label, text] : cases) {
+    TzuvXMLDocument doc;
+    doc.StringToDOM("<before/>");
+    std::istringstream in(text);
+    EXPECT_EQ(MessageOf([&] { doc.LoadFromStream(&in); }), "Parser error.") << label;
+    EXPECT_EQ(doc.DocumentElement()->NodeName(), "before") << label;
+  }
+}
+
+TEST(XmlDocumentTest, NothingOutsideTheBytesIsRead) {
+  testsupport::TempDir dir;
+  const std::string secret = dir.Write("secret.txt", "TOP-SECRET");
+  const std::string dtd = dir.Write("ext.dtd", "<!ENTITY ext \"FROM-DTD\"><!ATTLIST r d CDATA \"dflt\">");
+  TzuvXMLDocument doc;
+  doc.StringToDOM("<!DOCTYPE r [<!ENTITY x SYSTEM \"file://" + secret + "\">]><r>a&x;b</r>");
+  EXPECT_EQ(doc.ReadField("/r"), "ab");
+  EXPECT_EQ(doc.DOMToBytes().find("TOP-SECRET"), std::string::npos);
+  // A local external DTD is not read either: its entity stays an unresolved reference and
+  // its defaults do not appear.
+  doc.StringToDOM("<!DOCTYPE r SYSTEM \"file://" + dtd + "\"><r>&ext;</r>");
+  EXPECT_EQ(doc.ReadField("/r"), "");
+  EXPECT_EQ(doc.DocumentElement()->GetAttributeValue("d"), "");
+  EXPECT_FALSE(doc.DocumentElement()->ResolveEntityReferences(TzuvEntityResolveOption::eroReplace));
+  EXPECT_NE(doc.DOMToBytes().find("<r>&ext;</r>"), std::string::npos);
+  // Nor is anything fetched over the network (a closed local port would hang or fail).
+  doc.StringToDOM(
+      "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\" "
+      "\"http://127.0.0.1:9/xhtml1-strict.dtd\"><html><p>&nbsp;x</p></html>");
+  EXPECT_EQ(doc.ReadField("p"), "x");
+  EXPECT_EQ(doc.DocumentElement()->GetAttributeValue("xmlns"), "");
+}
+
+TEST(XmlDocumentTest, ReloadKeepsEarlierWrappersWorking) {
+  TzuvXMLDocument doc;
+  doc.StringToDOM("<old><a>1</a></old>");
+  TzuvXMLNode* oldA = doc.GetElement("a");
+  TzuvXMLNode* factoryMade = doc.DomDocument()->CreateXMLElement("loose");
+  doc.DomDocument()->SetAutoFormatting(false);
+  doc.StringToDOM("<new><b>2</b></new>");
+  EXPECT_EQ(doc.DocumentElement()->NodeName(), "new");
+  EXPECT_EQ(oldA->TextContent(), "1");  // held by the (rebound) document element wrapper
+  EXPECT_EQ(factoryMade->NodeName(), "loose");
+  EXPECT_EQ(doc.ReadField("b"), "2");
+  doc.ReleaseNode(oldA);
+  doc.DomDocument()->ReleaseNode(factoryMade);  // the old tree can go now
+  doc.StringToDOM("<third/>");
+  EXPECT_EQ(doc.DOMToBytes(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?><third/>");
+}
+
+TEST(XmlDocumentTest, ClearEmptiesTheDocument) {
+  TzuvXMLDocument doc;
+  doc.StringToDOM("<?xml version=\"1.0\" standalone=\"yes\"?><r><a/></r>");
+  TzuvXMLNode* fromFactory = doc.DomDocument()->CreateXMLElement("kept");
+  doc.GetElement("a");
+  doc.Clear();
+  EXPECT_EQ(doc.DocumentElement()->ActiveNodeCount(), 0u);
+  EXPECT_FALSE(doc.DocumentElement()->AssociatedToDOMNode());
+  EXPECT_EQ(fromFactory->NodeName(), "kept");
+  EXPECT_EQ(doc.DOMToBytes(), "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>");
+  // New nodes can be made in the emptied document.
+  doc.AddProcessingInstruction("p", "1");
+  TzuvXMLNode* root = doc.DomDocument()->CreateXMLElement("fresh");
+  doc.DomDocument()->AppendChild(root);
+  EXPECT_EQ(doc.DOMToBytes(),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><?p 1?><fresh/>");
+}
+
+TEST(XmlDocumentTest, ImportCopiesFromAnotherDocument) {
+  TzuvXMLDocument source;
+  source.StringToDOM("<s><item k='v'><x>1</x></item></s>");
+  TzuvXMLDocument target;
+  target.StringToDOM("<t/>");
+  target.DomDocument()->SetAutoFormatting(false);
+  TzuvXMLNode* copy = target.ImportNode(source.GetElement("item"), true);
+  target.DocumentElement()->AppendChild(copy);
+  TzuvXMLNode* attr = target.ImportNode(source.GetElement("item")->GetAttributeNode("k"), false);
+  EXPECT_EQ(attr->NodeValue(), "v");
+  source.StringToDOM("<gone/>");  // the copy does not depend on the source
+  EXPECT_EQ(target.DocumentElement()->OuterXml(), "<t><item k=\"v\"><x>1</x></item></t>");
+}
+
+}  // namespace
+}  // namespace zuv
