@@ -1,0 +1,487 @@
+#include "engine/parser.h"
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <fmt/format.h>
+
+#include "foundation/logger.h"
+#include "foundation/win_ui_gen.h"
+#include "platform/paths.h"
+#include "platform/utf8.h"
+
+namespace zuv {
+
+namespace {
+
+constexpr std::string_view kNotSet = "NOTSET";
+constexpr std::size_t kNone = std::string::npos;
+
+// Stack that a nested resolution must leave free. One level of nesting (parser, engine and
+// a routine handler together) uses far less than this.
+constexpr std::size_t kStackReserve = 256 * 1024;
+
+// The lowest usable address of the calling thread's stack, or nullptr when unknown.
+const char* StackLimit() {
+  thread_local const char* limit = [] {
+    const char* low = nullptr;
+    pthread_attr_t attr;
+    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+      void* addr = nullptr;
+      std::size_t size = 0;
+      if (pthread_attr_getstack(&attr, &addr, &size) == 0) low = static_cast<const char*>(addr);
+      pthread_attr_destroy(&attr);
+    }
+    return low;
+  }();
+  return limit;
+}
+
+bool StackNearlyExhausted() {
+  const char* limit = StackLimit();
+  if (limit == nullptr) return false;
+  const char* here = static_cast<const char*>(__builtin_frame_address(0));
+  return here < limit + kStackReserve;
+}
+
+std::string NestingError(int depth, std::string_view statement) {
+  return fmt::format("Statement nesting too deep ({} levels)\r\n{}", depth, statement);
+}
+
+bool HasAtLeastTwoChars(std::string_view text) {
+  if (text.size() < 2) return false;
+  std::size_t offset = 0;
+  platform::utf8::Decode(text, offset);
+  return offset < text.size();
+}
+
+}  // namespace
+
+// --- Construction
+
+TParserObj::TParserObj() : FMessageList(std::make_unique<TLoggerObj>()) {
+  SetBuiltinVariables();
+  InitMessageLog();
+}
+
+TParserObj::~TParserObj() {
+  FMessageList.reset();  // saves the message log
+  // A destructor must not raise: a name left in the table goes to the global log.
+  if (!FObjectList.empty())
+    GlobalLog(fmt::format("Item {} in parser object list was not removed.", FObjectList.front().first));
+}
+
+void TParserObj::SetBuiltinVariables() {
+  SetVariable("$WinDir", platform::ExcludeTrailingPathDelimiter(platform::WindowsFolder()));
+  SetVariable("$TempDir", platform::TempFolder());
+  SetVariable("$AppPath", platform::ProgramFolder());
+  SetVariable("$CRLF", "\r\n");
+  SetVariable("$LocalZUVDataPath", GetMakerDataFolder());
+}
+
+void TParserObj::InitMessageLog() {
+  FMessageList->SetIncludeMachineInfo(false);
+  FMessageList->SetIncludeTimeStamp(false);
+  FMessageList->SetEnabled(true);
+  FMessageList->SetFileName(GetVariable("$TempDir") + "Messages.txt");
+}
+
+// --- Statements
+
+std::string TParserObj::ResolveStatement(std::string_view sStatement) {
+  if (FDepth >= kMaxNestingDepth || StackNearlyExhausted())
+    throw EParserObj(NestingError(FDepth, sStatement));
+  ++FDepth;
+  struct Leave {
+    int& depth;
+    ~Leave() { --depth; }
+  } leave{FDepth};
+  return Resolve(sStatement);
+}
+
+void TParserObj::ResolveStatement(const std::vector<std::string>& oStatementList) {
+  for (const std::string& line : oStatementList) ResolveStatement(line);
+}
+
+// The character state machine: 0 end, 1 text, 2 literal, 3 reference, 4 reference end,
+// 5 call, 6 call end. Runs of characters that a state only copies or collects are taken in
+// one step; the outcome is the same as one character at a time.
+std::string TParserObj::Resolve(std::string_view s) {
+  std::string result;
+  const std::size_t n = s.size();
+  std::size_t pos = 0;
+  int state = 1;
+  int brackets = 0;
+  int braces = 0;
+  int parens = 0;
+  bool literalOpen = false;
+  std::size_t refStart = 0;   // the reference buffer is s[refStart, pos]
+  std::size_t callStart = 0;  // the call buffer is s[callStart, pos]
+
+  for (;;) {
+    if (pos >= n) state = 0;
+    switch (state) {
+      case 0:
+        break;
+      case 1: {
+        const char c = s[pos];
+        if (c == '"') {
+          state = 2;
+        } else if (c == '[') {
+          state = 5;
+          callStart = pos;
+        } else if (c == '{') {
+          state = 3;
+          refStart = pos;
+        } else {
+          std::size_t end = s.find_first_of("\"[{", pos);
+          if (end == kNone) end = n;
+          result.append(s, pos, end - pos);
+          pos = end;
+        }
+        continue;
+      }
+      case 2: {
+        const char c = s[pos];
+        if (c == '"') {
+          if (!literalOpen) {
+            literalOpen = true;
+          } else if (pos + 1 < n && s[pos + 1] == '"') {
+            result += '"';
+            ++pos;
+          } else {
+            literalOpen = false;
+            state = 1;
+          }
+          ++pos;
+        } else {
+          std::size_t end = s.find('"', pos);
+          if (end == kNone) end = n;
+          result.append(s, pos, end - pos);
+          pos = end;
+        }
+        continue;
+      }
+      case 3: {
+        const std::size_t at = s.find_first_of("{}", pos);
+        if (at == kNone) {
+          pos = n;
+          continue;
+        }
+        pos = at + 1;
+        if (s[at] == '{') {
+          ++braces;
+        } else {
+          state = 4;
+          pos = at;  // back onto the closing brace
+        }
+        continue;
+      }
+      case 4: {
+        --braces;
+        if (braces != 0) {
+          state = 3;
+        } else {
+          const std::string_view name = s.substr(refStart + 1, pos - refStart - 1);
+          std::string call;
+          call.reserve(name.size() + 10);
+          call.append("[GetVar(").append(name).append(")]");
+          result += ResolveStatement(call);
+          state = 1;
+        }
+        ++pos;
+        continue;
+      }
+      case 5: {
+        const std::size_t at = s.find_first_of("()[]", pos);
+        if (at == kNone) {
+          pos = n;
+          continue;
+        }
+        pos = at + 1;
+        const char c = s[at];
+        if (c == '(') {
+          ++parens;
+        } else if (c == ')') {
+          --parens;
+        } else if (parens == 0) {
+          if (c == '[') {
+            ++brackets;
+          } else {
+            state = 6;
+            pos = at;  // back onto the closing bracket
+          }
+        }
+        continue;
+      }
+      case 6: {
+        --brackets;
+        if (brackets != 0) {
+          state = 5;
+        } else {
+          ResolveCall(s.substr(callStart + 1, pos - callStart - 1), result);
+          state = 1;
+        }
+        ++pos;
+        continue;
+      }
+      default:
+        throw EParserObj(fmt::format("Machine state of '{}' is not valid.", state));
+    }
+    break;  // state 0
+  }
+
+  if (brackets != 0) throw EParserObj(fmt::format("Square bracket mismatch of {}\r\n{}", brackets, s));
+  if (braces != 0) throw EParserObj(fmt::format("Curly bracket mismatch of {}\r\n{}", braces, s));
+  if (parens != 0) throw EParserObj(fmt::format("Parenthesis mismatch of {}\r\n{}", parens, s));
+  return result;
+}
+
+void TParserObj::ResolveCall(std::string_view sCallText, std::string& sResult) {
+  if (OnCheckLanguageConstruct) {
+    std::string text(sCallText);
+    if (OnCheckLanguageConstruct(text)) {
+      sResult += text;
+      return;
+    }
+  }
+  sResult += CallRoutine(sCallText);
+}
+
+std::string TParserObj::CallRoutine(std::string_view sCallText) {
+  std::string value(kNotSet);
+  const std::size_t open = sCallText.find('(');
+  std::string name(open == kNone ? std::string_view() : sCallText.substr(0, open));
+  const std::size_t argStart = open == kNone ? 0 : open + 1;
+  const std::size_t close = sCallText.rfind(')');
+  std::string_view args;
+  if (close == kNone)
+    args = sCallText.substr(argStart);
+  else if (close > argStart)
+    args = sCallText.substr(argStart, close - argStart);
+
+  std::vector<std::string> params;
+  ParseParameters(args, params);
+  if (OnExecuteRoutineEvent) OnExecuteRoutineEvent(name, params, value);
+  if (value == kNotSet) {
+    const std::string message =
+        name.empty() ? fmt::format("Routine requires parenthesis (): {}", sCallText)
+                     : fmt::format("Routine or variable not recognized: {}", sCallText);
+    GlobalLog(message);
+    throw EParserObj(message);
+  }
+  return value;
+}
+
+// Splits an argument text at top-level commas and resolves each argument. Literals are
+// taken as written; plain stretches of two or more characters glued to a literal are
+// resolved in place (with the quotes beside them); an argument without a literal is
+// resolved as a whole.
+void TParserObj::ParseParameters(std::string_view text, std::vector<std::string>& oList) {
+  oList.clear();
+  if (text.empty()) return;
+
+  std::string buf;
+  bool inLiteral = false;
+  bool holdsLiteral = false;
+  int depth = 0;
+  // Positions in buf: the first literal's opening quote while it is still there, the last
+  // closing quote while it is still there, and the stretch that the literals' text spans
+  // (blanks inside it are never trimmed).
+  std::size_t openQuote = kNone;
+  std::size_t closeQuote = kNone;
+  std::size_t literalLo = kNone;
+  std::size_t literalHi = 0;
+
+  const std::size_t n = text.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const char c = text[i];
+    buf += c;
+    if (c == '"' && depth == 0) {
+      if (!inLiteral) {
+        inLiteral = true;
+        const std::size_t quote = buf.size() - 1;
+        if (!holdsLiteral) {
+          holdsLiteral = true;
+          const std::string_view before(buf.data(), quote);
+          if (HasAtLeastTwoChars(before)) {
+            std::string resolved = ResolveStatement(before);
+            buf = std::move(resolved);
+            literalLo = buf.size();
+          } else {
+            openQuote = quote;
+            literalLo = quote;
+          }
+        } else if (closeQuote != kNone) {
+          const std::string_view between(buf.data() + closeQuote + 1, quote - closeQuote - 1);
+          if (HasAtLeastTwoChars(between)) {
+            std::string resolved = ResolveStatement(between);
+            buf.resize(closeQuote);
+            buf += resolved;
+          }
+        }
+        closeQuote = kNone;
+      } else if (i + 1 < n && text[i + 1] == '"') {
+        ++i;  // a doubled quote: keep one
+      } else {
+        inLiteral = false;
+        closeQuote = buf.size() - 1;
+        literalHi = buf.size();
+      }
+    } else if (!inLiteral) {
+      if (c == '[')
+        ++depth;
+      else if (c == ']')
+        --depth;
+    }
+
+    if ((c == ',' || i + 1 == n) && !inLiteral && depth == 0) {
+      const bool byComma = c == ',';
+      if (holdsLiteral && closeQuote != kNone) {
+        const std::string_view after(buf.data() + closeQuote + 1, buf.size() - closeQuote - 1);
+        if (HasAtLeastTwoChars(after)) {
+          std::string resolved = ResolveStatement(after);
+          buf.resize(closeQuote);
+          literalHi = closeQuote;
+          closeQuote = kNone;
+          buf += resolved;
+        }
+      }
+      if (byComma && !buf.empty() && buf.back() == ',') buf.pop_back();
+
+      std::size_t lo = 0;
+      std::size_t hi = buf.size();
+      const std::size_t loMax = holdsLiteral ? std::min(literalLo, hi) : hi;
+      while (lo < loMax && buf[lo] == ' ') ++lo;
+      const std::size_t hiMin = holdsLiteral ? std::max(literalHi, lo) : lo;
+      while (hi > hiMin && buf[hi - 1] == ' ') --hi;
+
+      if (holdsLiteral) {
+        if (openQuote != kNone && openQuote == lo && lo < hi) ++lo;
+        if (closeQuote != kNone && closeQuote + 1 == hi && lo < hi) --hi;
+        oList.emplace_back(buf, lo, hi - lo);
+      } else {
+        oList.push_back(ResolveStatement(std::string_view(buf).substr(lo, hi - lo)));
+      }
+
+      buf.clear();
+      holdsLiteral = false;
+      openQuote = kNone;
+      closeQuote = kNone;
+      literalLo = kNone;
+      literalHi = 0;
+    }
+  }
+
+  if (depth != 0) throw EParserObj(fmt::format("Bracket mismatch of {}\r\n{}", depth, text));
+  // An argument that ends inside a literal would otherwise be lost without a word.
+  if (inLiteral) throw EParserObj(fmt::format("Quote mismatch of {}\r\n{}", 1, text));
+}
+
+// --- Variables
+
+std::ptrdiff_t TParserObj::IndexOfVariable(std::string_view sName) const {
+  if (sName.find('=') != std::string_view::npos) return -1;  // such a name is never found
+  const auto found = FVariableIndex.find(platform::utf8::AsciiUpperCase(sName));
+  return found == FVariableIndex.end() ? -1 : static_cast<std::ptrdiff_t>(found->second);
+}
+
+std::string TParserObj::GetVariable(std::string_view sName) const {
+  const std::ptrdiff_t index = IndexOfVariable(sName);
+  return index < 0 ? std::string() : FVariableList[static_cast<std::size_t>(index)].Value;
+}
+
+void TParserObj::SetVariable(std::string_view sName, std::string_view sValue) {
+  const std::ptrdiff_t index = IndexOfVariable(sName);
+  if (index >= 0) {
+    TVariable& line = FVariableList[static_cast<std::size_t>(index)];
+    line.Name.assign(sName);
+    line.Value.assign(sValue);
+    return;
+  }
+  // The line is "name=value"; its name is the text before the first "=".
+  TVariable line;
+  const std::size_t eq = sName.find('=');
+  if (eq == std::string_view::npos) {
+    line.Name.assign(sName);
+    line.Value.assign(sValue);
+  } else {
+    line.Name.assign(sName.substr(0, eq));
+    line.Value.assign(sName.substr(eq + 1)).append("=").append(sValue);
+  }
+  FVariableIndex.try_emplace(platform::utf8::AsciiUpperCase(line.Name), FVariableList.size());
+  FVariableList.push_back(std::move(line));
+}
+
+std::string TParserObj::ResolveVariable(std::string_view sName) {
+  const std::string value = GetVariable(sName);
+  if (value.empty()) return value;
+  return ResolveStatement(value);
+}
+
+int TParserObj::VariableListCount() const { return static_cast<int>(FVariableList.size()); }
+
+std::string TParserObj::VariableListName(int nIndex) const {
+  if (nIndex < 0 || nIndex >= VariableListCount()) return {};
+  return FVariableList[static_cast<std::size_t>(nIndex)].Name;
+}
+
+std::string TParserObj::VariableListValue(int nIndex) const {
+  if (nIndex < 0 || nIndex >= VariableListCount()) return {};
+  return FVariableList[static_cast<std::size_t>(nIndex)].Value;
+}
+
+void TParserObj::VariableListClear() {
+  FVariableList.clear();
+  FVariableIndex.clear();
+  SetBuiltinVariables();
+}
+
+void TParserObj::VariableListValidate() const {
+  using platform::utf8::AsciiUpperCase;
+  for (std::size_t i = 0; i < FVariableList.size(); ++i) {
+    const TVariable& line = FVariableList[i];
+    for (std::size_t j = 0; j < FVariableList.size(); ++j) {
+      if (j != i && platform::utf8::SameTextAscii(FVariableList[j].Name, line.Name))
+        throw EParserObj(fmt::format("Variable duplication not allowed: {}", line.Name));
+    }
+    const std::string self = "{" + AsciiUpperCase(line.Name) + "}";
+    if (AsciiUpperCase(line.Value).find(self) != std::string::npos)
+      throw EParserObj(
+          fmt::format("Circular reference not allowed in {}={}.", line.Name, line.Value));
+  }
+}
+
+// --- Named objects
+
+std::ptrdiff_t TParserObj::IndexOfPointer(std::string_view sName) const {
+  for (std::size_t i = 0; i < FObjectList.size(); ++i)
+    if (platform::utf8::SameTextAscii(FObjectList[i].first, sName)) return static_cast<std::ptrdiff_t>(i);
+  return -1;
+}
+
+void TParserObj::SetPointer(std::string_view sName, void* pPointer) {
+  if (IndexOfPointer(sName) >= 0)
+    throw EParserObj(fmt::format(
+        "Previous instance of {} exists. Free the object and use RemovePointer before reassigning.",
+        sName));
+  FObjectList.emplace_back(std::string(sName), pPointer);
+}
+
+void* TParserObj::GetPointer(std::string_view sName) const {
+  const std::ptrdiff_t index = IndexOfPointer(sName);
+  return index < 0 ? nullptr : FObjectList[static_cast<std::size_t>(index)].second;
+}
+
+void TParserObj::RemovePointer(std::string_view sName) {
+  const std::ptrdiff_t index = IndexOfPointer(sName);
+  if (index >= 0) FObjectList.erase(FObjectList.begin() + index);
+}
+
+void TParserObj::CheckObjectList() const {
+  if (!FObjectList.empty())
+    throw EParserObj(
+        fmt::format("Item {} in parser object list was not removed.", FObjectList.front().first));
+}
+
+}  // namespace zuv
