@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <regex>
 #include <set>
 #include <thread>
 #include <utility>
@@ -159,12 +158,25 @@ TEST(TempFiles, DeleteTempFilesMatchesTheMaskInTheTempFolderOnly) {
 }
 
 TEST(NewGUIDString, RegistryFormAndRandom) {
-  const std::regex form("^\\{[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}\\}$");
+  // {XXXXXXXX-XXXX-4XXX-YXXX-XXXXXXXXXXXX}: upper-case hex, version 4, variant Y in 8..B.
+  const auto registryForm = [](const std::string& guid) {
+    const std::string pattern = "{hhhhhhhh-hhhh-4hhh-vhhh-hhhhhhhhhhhh}";
+    if (guid.size() != pattern.size()) return false;
+    for (std::size_t i = 0; i < guid.size(); ++i) {
+      const char c = guid[i];
+      const bool hex = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+      if (pattern[i] == 'h' && !hex) return false;
+      if (pattern[i] == 'v' && std::string_view("89AB").find(c) == std::string_view::npos)
+        return false;
+      if (pattern[i] != 'h' && pattern[i] != 'v' && pattern[i] != c) return false;
+    }
+    return true;
+  };
   std::set<std::string> seen;
   for (int i = 0; i < 50; ++i) {
     const std::string guid = NewGUIDString();
     EXPECT_EQ(guid.size(), 38u);
-    EXPECT_TRUE(std::regex_match(guid, form)) << guid;
+    EXPECT_TRUE(registryForm(guid)) << guid;
     seen.insert(guid);
   }
   EXPECT_EQ(seen.size(), 50u);

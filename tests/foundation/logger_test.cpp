@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -80,9 +79,17 @@ TEST_F(LoggerTest, TimeStamps) {
   logger->AddToLog("Test");
   logger->AddToLog("");
   ASSERT_EQ(logger->Lines().size(), 2u);
-  EXPECT_TRUE(std::regex_match(logger->Lines()[0],
-                               std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} Test)")))
-      << logger->Lines()[0];
+  // yyyy-mm-dd hh:nn:ss.zzz, a blank, the text.
+  const std::string& line = logger->Lines()[0];
+  const std::string pattern = "0000-00-00 00:00:00.000 Test";
+  ASSERT_EQ(line.size(), pattern.size()) << line;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (pattern[i] == '0') {
+      EXPECT_TRUE(line[i] >= '0' && line[i] <= '9') << line;
+    } else {
+      EXPECT_EQ(line[i], pattern[i]) << line;
+    }
+  }
   EXPECT_EQ(logger->Lines()[1], "");
 }
 
