@@ -181,7 +181,7 @@ TEST_F(LoggerTest, SaveWritesAnsiLinesWithCrLf) {
   logger->SaveToDisk();
   EXPECT_EQ(platform::ReadFileBytes(file_), "caf\xE9 \x80\r\nLast line\r\n");
   EXPECT_EQ(logger->Lines().size(), 2u);  // the lines stay
-  logger->AddToLog("More");
+  logger->AddToLog("More \xC3(");
   logger->SaveToDisk();  // replaces the file with the whole log
   EXPECT_EQ(FileLines(file_).size(), 3u);
 }

@@ -308,6 +308,50 @@ TEST(StrUtils, RelativeMarkers) {
   EXPECT_EQ(ResolveRelativePathEx("<APP>\\x", "/opt/app/", "<app>"), "/opt/app/X");
 }
 
+// Every helper takes any bytes: invalid or truncated sequences, lone continuation bytes, NUL.
+TEST(StrUtils, AnyBytesAreSafe) {
+  const std::string nasty[] = {kInvalidUtf8, "\xE2\x82", "\x80\x80\x80", std::string("a\0b", 3),
+                               "\xF4\x90\x80\x80", "#\xC3"};
+  for (const std::string& text : nasty) {
+    std::vector<std::string> list;
+    std::string path = text;
+    EXPECT_NO_THROW({
+      KeepCharsInSet(text, MakeCharSet(text));
+      RemoveCharsInSet(text, MakeCharSet(text));
+      AllCharsInSet(text, CharRangeSet(0, 255));
+      CountCharsInSet(text, CharRangeSet(0, 255));
+      KeepDigits(text);
+      ReplaceAllText("x", text, text + text);
+      ReverseText(text);
+      ContainsSubstring(text, text);
+      IsBlankDate(text);
+      IsValidDate(text);
+      IsValidDateTime(text);
+      FormatDateUS(text, 0);
+      YMDToMDY(text + text + text);
+      IsIntegerText(text);
+      IsNumberText(text);
+      IsNumericText(text);
+      IsPositiveInteger(text);
+      IsTrueText(text);
+      FormatUSPhone(text + text + text);
+      RemoveLeadingChar(text, U'#');
+      AddTrailingChar(text, U'#');
+      AddLeadingChar(text, U'#');
+      TextAfterOrAll(text, text);
+      TextBeforeOrEmpty(text, "\x82");
+      TextBetweenMarkers(text, text, text + text);
+      RemoveBetweenMarkers(text, text, text + text);
+      SplitText(text, "\x80", list);
+      HasTrailingBackslash(text);
+      AddTrailingBackslash(path);
+      ResolveRelativePathEx(text, "/base/", text);
+      StripRelativeMarker(text, "");
+    }) << text;
+  }
+  EXPECT_EQ(ReverseText("\x80\xE2\x82\xAC"), "\xE2\x82\xAC\x80");
+}
+
 class CommandLineSwitch : public ::testing::Test {
  protected:
   void SetUp() override { saved_ = platform::ProcessCommandLine(); }
