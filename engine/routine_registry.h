@@ -119,7 +119,7 @@ class Tzuv_cpI_InstructionInterface {
  protected:
   Tzuv_cpI_InstructionInterface() = default;
 
-  TInstructionsBroker& InstructionsBroker() { return pInstructionsBroker; }
+  TInstructionsBroker& Broker() { return pInstructionsBroker; }
   void ClearRoutines() { pInstructionsBroker.Clear(); }
   void AddRoutine(std::string name, TInstruction handler, int paramCount = kAnyParamCount);
 
