@@ -1,0 +1,183 @@
+#include "engine/system_routines.h"
+
+#include <string_view>
+
+#include "engine/parser.h"
+#include "foundation/logger.h"
+
+namespace zuv {
+
+namespace {
+
+bool gConsoleProgram = false;
+
+bool StartsWith(std::string_view text, std::string_view word) {
+  return text.substr(0, word.size()) == word;
+}
+
+}  // namespace
+
+void TzuvIISystem_cpII::SetConsoleProgram(bool on) { gConsoleProgram = on; }
+
+bool TzuvIISystem_cpII::ConsoleProgram() { return gConsoleProgram; }
+
+TzuvIISystem_cpII::TzuvIISystem_cpII(void* pData) : FParser(static_cast<TParserObj*>(pData)) {
+  PopulateLists();
+  SetData(pData);
+  CreateGlobalLogger();
+  TStringList none;
+  std::string value;
+  ExecuteRoutine("SetParamVars", none, value);
+}
+
+TzuvIISystem_cpII::~TzuvIISystem_cpII() {
+  fList = nullptr;
+  FObjects.clear();
+  FreeGlobalLogger();
+}
+
+void TzuvIISystem_cpII::PopulateLists() {
+  constexpr int any = kAnyParamCount;
+  // The routine table in its registration order (111 entries; ResolveVar and XXX stand twice
+  // with the same handler). Entries without a handler belong to routine groups that this
+  // build does not have yet; they are not registered, so a script that calls them gets
+  // "Routine or variable not recognized".
+  static const TRoutineDef<Self> kTable[] = {
+      {"GetParamCount", 0, &Self::GetParamCount},
+      {"GetParamByIndex", 1, &Self::GetParamByIndex},
+      {"GetParamByName", 1, &Self::GetParamByName},
+      {"SetParamVars", 0, &Self::SetParamVars},
+      {"Sum", any, nullptr},
+      {"Multiply", any, nullptr},
+      {"Abort", 1, &Self::Abort},
+      {"RunAtPath", 1, &Self::RunAtPath},
+      {"IncludeScript", 2, &Self::IncludeScript},
+      {"ScriptPathExists", 1, &Self::ScriptPathExists},
+      {"ThisScriptFileName", any, &Self::ThisScriptFileName},
+      {"LessThan", 2, &Self::LessThan},
+      {"GreaterThan", 2, &Self::GreaterThan},
+      {"Equal", 2, &Self::Equal},
+      {"NotEqual", 2, &Self::NotEqual},
+      {"IfThen", 3, &Self::IfThen},
+      {"DATE", any, nullptr},
+      {"TIME", any, nullptr},
+      {"FormatDate", 1, nullptr},
+      {"SERIALDATE", any, nullptr},
+      {"SERIALTIME", any, nullptr},
+      {"CurrentYear", any, nullptr},
+      {"DaysBetween", 2, nullptr},
+      {"SecondsBetween", 2, nullptr},
+      {"IncDay", 2, nullptr},
+      {"IncMonth", 2, nullptr},
+      {"IncYear", 2, nullptr},
+      {"Yesterday", any, nullptr},
+      {"APPNAME", any, nullptr},
+      {"APPVERSION", any, nullptr},
+      {"RunProgram", 2, nullptr},
+      {"APPDATE", any, nullptr},
+      {"NEWGUID", any, nullptr},
+      {"LOGGING", 1, &Self::LOGGING},
+      {"GetVar", 1, &Self::GetVar},
+      {"SetVar", 2, &Self::SetVar},
+      {"ResolveVar", 1, &Self::ResolveVar},
+      {"ResolveVar", 1, &Self::ResolveVar},
+      {"GetIniSectionCount", 1, nullptr},
+      {"GetIniSectionByIndex", 2, nullptr},
+      {"GetIniValue", 4, nullptr},
+      {"GetIniNameValuesCount", 2, nullptr},
+      {"GetIniNameValues", 2, nullptr},
+      {"SetIniValue", 4, nullptr},
+      {"GetRegValue", 4, nullptr},
+      {"DirFileExists", 1, nullptr},
+      {"DeleteFile", 1, nullptr},
+      {"RenameFile", 2, nullptr},
+      {"IndexOfValue", 3, nullptr},
+      {"ValueByIndex", 2, nullptr},
+      {"CopyFile", 3, nullptr},
+      {"ForceDirectories", 1, nullptr},
+      // The list routines check their counts (noted beside them) through DoRoutineValidate.
+      {"list_Create", any, nullptr},  // 0
+      {"list_Release", any, nullptr},  // 1
+      {"list_Count", any, nullptr},  // 1
+      {"list_GetByIndex", any, nullptr},  // 2
+      {"list_SetByIndex", any, nullptr},  // 3
+      {"list_Add", any, nullptr},  // 2
+      {"list_Delete", any, nullptr},  // 2
+      {"list_Remove", any, nullptr},  // 2
+      {"list_IndexOf", any, nullptr},  // 2
+      {"list_Insert", any, nullptr},  // 3
+      {"list_Clear", any, nullptr},  // 1
+      {"list_Pack", any, nullptr},  // 1
+      {"list_DelimitedText", any, nullptr},  // 3
+      {"array_list_Create", any, nullptr},  // 0
+      {"array_list_Release", any, nullptr},  // 1
+      {"array_list_Count", any, nullptr},  // 1
+      {"array_list_GetByIndex", any, nullptr},  // 3
+      {"array_list_Add", any, nullptr},  // 2
+      {"array_list_Delete", any, nullptr},  // 2
+      {"array_list_Remove", any, nullptr},  // 2
+      {"array_list_IndexOf", any, nullptr},  // 2
+      {"array_list_Insert", any, nullptr},  // 3
+      {"array_list_Clear", any, nullptr},  // 1
+      // Echo checks its count itself, and only in a console program.
+      {"Echo", any, &Self::Echo},
+      {"UserMessageClear", 0, &Self::UserMessageClear},
+      {"UserMessageAdd", 1, &Self::UserMessageAdd},
+      {"UserMessageGetList", 1, &Self::UserMessageGetList},
+      {"AddToLog", 1, &Self::AddToLog},
+      {"UserMessageShow", 1, &Self::UserMessageShow},
+      {"ShowMessage", 1, nullptr},
+      {"InputBox", 3, nullptr},
+      {"OpenDialog", 4, nullptr},
+      {"FormatIn", 2, nullptr},
+      {"FormatOut", 2, nullptr},
+      {"LoadFromFile", 1, nullptr},
+      {"SaveToFile", 2, nullptr},
+      {"AppendToFile", 2, nullptr},
+      {"FileDateStr", 2, nullptr},
+      {"EncryptText", 1, nullptr},
+      {"DecryptText", 1, nullptr},
+      {"EncryptTextNoSpace", 1, nullptr},
+      {"DecryptTextNoSpace", 1, nullptr},
+      {"ExtractFilePath", 1, nullptr},
+      {"ExtractFileName", 1, nullptr},
+      {"GetTempFile", 1, nullptr},
+      {"DeleteTempFiles", 1, nullptr},
+      {"GetVarCount", 0, &Self::GetVarCount},
+      {"GetVarNameByIndex", 1, &Self::GetVarNameByIndex},
+      {"GetVarValueByIndex", 1, &Self::GetVarValueByIndex},
+      {"Sleep", 1, nullptr},
+      {"ValidObjAlias", 1, nullptr},
+      {"ExpandFileName", 1, nullptr},
+      {"ChangeFileExt", 2, nullptr},
+      {"XXX", 0, &Self::XXX},
+      {"XXX", 0, &Self::XXX},
+      {"USA2Num", 1, nullptr},
+      {"GetInputStream", any, nullptr},
+      {"HMACSignRequest", 6, nullptr},
+      {"GetISOUTCTime", 0, nullptr},
+  };
+  static_assert(std::size(kTable) == 111, "the system routine table has 111 entries");
+
+  ClearRoutines();
+  for (const TRoutineDef<Self>& def : kTable)
+    if (def.Handler) AddRoutine<Self>(def.Name, def.ParamCount, def.Handler);
+}
+
+bool TzuvIISystem_cpII::CheckLanguageConstruct(std::string& sStatement) {
+  // RepeatWhile first: it begins with Repeat.
+  if (StartsWith(sStatement, "RepeatWhile")) {
+    sStatement = ProcessRepeatWhile(sStatement);
+  } else if (StartsWith(sStatement, "Repeat")) {
+    sStatement = ProcessRepeat(sStatement);
+  } else if (StartsWith(sStatement, "CacheVar")) {
+    sStatement = ProcessCacheVar(sStatement);
+  } else if (StartsWith(sStatement, "IfThenInst")) {
+    sStatement = ProcessIfThenInst(sStatement);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace zuv
