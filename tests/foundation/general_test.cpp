@@ -68,7 +68,11 @@ TEST(GetVersionInfoValue, EmptyWithoutAUsEnglishTable) {
 }
 
 TEST(GetVersionInfoValue, ReadsTheRunningProgram) {
-  EXPECT_EQ(GetVersionInfoValue(platform::ProgramPath(), 0), "Harwelt Software");
+  const std::string self = platform::ProgramPath();
+  EXPECT_EQ(GetVersionInfoValue(self, 0), "Harwelt Software");
+  EXPECT_EQ(GetVersionInfoValue(self, 6), "foundation_general_test");
+  EXPECT_FALSE(GetVersionInfoValue(self, kFileVersionKey).empty());
+  EXPECT_EQ(GetVersionInfoValue(self, 9), "");  // no Comments
 }
 
 TEST(RunProgram, WaitsForTheProgramWhilePumpingEvents) {
