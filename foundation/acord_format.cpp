@@ -20,9 +20,12 @@ std::string Digits(std::string_view text) {
   return digits;
 }
 
-std::string PadTwo(std::string text) {
-  while (utf8::CharCount(text) < 2) text.insert(0, "0");
-  return text;
+std::string PadTwo(const std::string& text) {
+  const std::size_t length = utf8::CharCount(text);
+  if (length >= 2) return text;
+  std::string padded(2 - length, '0');
+  padded.append(text);
+  return padded;
 }
 
 // The text before the first separator (empty when there is none); the text up to and

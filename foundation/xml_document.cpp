@@ -2,8 +2,8 @@
 
 #include <chrono>
 #include <istream>
-#include <iterator>
 #include <ostream>
+#include <sstream>
 #include <thread>
 
 #include <fmt/format.h>
@@ -191,9 +191,9 @@ void TzuvXMLDocument::SaveFile(std::string_view sFileName) {
 
 void TzuvXMLDocument::LoadFromStream(std::istream* oStream) {
   if (oStream == nullptr) throw EAccessViolation("Stream not specified.");
-  const std::string bytes{std::istreambuf_iterator<char>(*oStream),
-                          std::istreambuf_iterator<char>()};
-  ParseAndBind(bytes);
+  std::ostringstream bytes;
+  bytes << oStream->rdbuf();
+  ParseAndBind(bytes.view());
 }
 
 void TzuvXMLDocument::SaveToStream(std::ostream* oStream) {

@@ -5,6 +5,7 @@
 #include <libxml/xmlsave.h>
 
 #include <climits>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -57,19 +58,25 @@ struct CtxtFree {
 
 constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NOENT | XML_PARSE_DTDATTR;
 
-int WriteToString(void* context, const char* buffer, int len) {
-  static_cast<std::string*>(context)->append(buffer, static_cast<std::size_t>(len));
-  return len;
+// Appends a chunk of the writer's output with every LF written as CR LF.
+void AppendWithCrLf(std::string& out, const char* data, std::size_t size) {
+  const char* end = data + size;
+  while (data < end) {
+    const void* lf = std::memchr(data, '\n', static_cast<std::size_t>(end - data));
+    if (lf == nullptr) {
+      out.append(data, end);
+      return;
+    }
+    const char* at = static_cast<const char*>(lf);
+    out.append(data, at);
+    out.append("\r\n", 2);
+    data = at + 1;
+  }
 }
 
-std::string WithCrLf(const std::string& bytes) {
-  std::string out;
-  out.reserve(bytes.size() + bytes.size() / 32);
-  for (char c : bytes) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
+int WriteToString(void* context, const char* buffer, int len) {
+  AppendWithCrLf(*static_cast<std::string*>(context), buffer, static_cast<std::size_t>(len));
+  return len;
 }
 
 }  // namespace
@@ -95,17 +102,18 @@ xmlDocPtr ParseDocument(std::string_view bytes) {
 
 std::string WriteNode(xmlNodePtr node) {
   if (node == nullptr) throw EDomException("Source node not specified.");
-  std::string raw;
+  std::string out;
   const bool isDocument = node->type == XML_DOCUMENT_NODE || node->type == XML_HTML_DOCUMENT_NODE;
   if (isDocument) {
     auto* doc = reinterpret_cast<xmlDocPtr>(node);
     const char* version = doc->version ? reinterpret_cast<const char*>(doc->version) : "1.0";
-    raw = fmt::format("<?xml version=\"{}\" encoding=\"UTF-8\"", version);
-    if (doc->standalone == 1) raw += " standalone=\"yes\"";
-    if (doc->standalone == 0) raw += " standalone=\"no\"";
-    raw += "?>";
+    const std::string declaration = fmt::format("<?xml version=\"{}\" encoding=\"UTF-8\"{}?>", version,
+                                                doc->standalone == 1   ? " standalone=\"yes\""
+                                                : doc->standalone == 0 ? " standalone=\"no\""
+                                                                       : "");
+    AppendWithCrLf(out, declaration.data(), declaration.size());
   }
-  xmlSaveCtxtPtr save = xmlSaveToIO(WriteToString, nullptr, &raw, "UTF-8",
+  xmlSaveCtxtPtr save = xmlSaveToIO(WriteToString, nullptr, &out, "UTF-8",
                                     XML_SAVE_NO_DECL | XML_SAVE_AS_XML);
   if (save == nullptr) throw std::bad_alloc();
   if (isDocument) {
@@ -116,8 +124,8 @@ std::string WriteNode(xmlNodePtr node) {
   }
   xmlSaveClose(save);
   // An attribute is written with the blank that separates it inside a start tag.
-  if (node->type == XML_ATTRIBUTE_NODE && !raw.empty() && raw.front() == ' ') raw.erase(0, 1);
-  return WithCrLf(raw);
+  if (node->type == XML_ATTRIBUTE_NODE && !out.empty() && out.front() == ' ') out.erase(0, 1);
+  return out;
 }
 
 }  // namespace zuv::xmldetail

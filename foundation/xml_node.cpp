@@ -156,7 +156,12 @@ class ReleaseGuard {
   TzuvXMLNode* node_;
 };
 
-std::string Tabs(int count) { return std::string(count > 0 ? count : 0, '\t'); }
+// A line feed and count tabs: the indentation text of a level.
+std::string LineAndTabs(int count) {
+  std::string text(1, '\n');
+  text.append(static_cast<std::size_t>(count > 0 ? count : 0), '\t');
+  return text;
+}
 
 }  // namespace
 
@@ -597,8 +602,8 @@ void TzuvXMLNode::InsertIndented(_xmlNode* parent, _xmlNode* child, _xmlNode* re
   xmlDocPtr doc = parent->doc;
   if (!rememberedElementChildren) rememberedElementChildren = FirstElementChild(parent) != nullptr;
   if (!rememberedElementChildren && parent->children == nullptr)
-    LinkBefore(parent, NewText(doc, "\n" + Tabs(level - 1)), nullptr);
-  xmlNodePtr indent = NewText(doc, "\n" + Tabs(level));
+    LinkBefore(parent, NewText(doc, LineAndTabs(level - 1)), nullptr);
+  xmlNodePtr indent = NewText(doc, LineAndTabs(level));
   if (ref != nullptr) {
     if (IsText(ref->prev)) {
       xmlNodePtr before = ref->prev;
