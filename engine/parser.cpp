@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <array>
 #include <fmt/format.h>
 
 #include "foundation/logger.h"
@@ -47,6 +48,29 @@ bool StackNearlyExhausted() {
 std::string NestingError(int depth, std::string_view statement) {
   return fmt::format("Statement nesting too deep ({} levels)\r\n{}", depth, statement);
 }
+
+// A set of bytes to stop at; scanning with a table is much cheaper than find_first_of.
+class TStopSet {
+ public:
+  constexpr explicit TStopSet(std::string_view chars) {
+    for (const char c : chars) stop_[static_cast<unsigned char>(c)] = true;
+  }
+  // Position of the first byte of the set at or after `from`, or npos.
+  std::size_t FindIn(std::string_view text, std::size_t from) const {
+    for (std::size_t i = from; i < text.size(); ++i)
+      if (stop_[static_cast<unsigned char>(text[i])]) return i;
+    return kNone;
+  }
+
+ private:
+  std::array<bool, 256> stop_{};
+};
+
+constexpr TStopSet kTextStops("\"[{");
+constexpr TStopSet kReferenceStops("{}");
+constexpr TStopSet kCallStops("()[]");
+constexpr TStopSet kArgumentStops("\",[]");
+constexpr TStopSet kNestedArgumentStops("[]");
 
 bool HasAtLeastTwoChars(std::string_view text) {
   if (text.size() < 2) return false;
@@ -134,7 +158,7 @@ std::string TParserObj::Resolve(std::string_view s) {
           state = 3;
           refStart = pos;
         } else {
-          std::size_t end = s.find_first_of("\"[{", pos);
+          std::size_t end = kTextStops.FindIn(s, pos);
           if (end == kNone) end = n;
           result.append(s, pos, end - pos);
           pos = end;
@@ -163,7 +187,7 @@ std::string TParserObj::Resolve(std::string_view s) {
         continue;
       }
       case 3: {
-        const std::size_t at = s.find_first_of("{}", pos);
+        const std::size_t at = kReferenceStops.FindIn(s, pos);
         if (at == kNone) {
           pos = n;
           continue;
@@ -193,7 +217,7 @@ std::string TParserObj::Resolve(std::string_view s) {
         continue;
       }
       case 5: {
-        const std::size_t at = s.find_first_of("()[]", pos);
+        const std::size_t at = kCallStops.FindIn(s, pos);
         if (at == kNone) {
           pos = n;
           continue;
@@ -276,12 +300,14 @@ std::string TParserObj::CallRoutine(std::string_view sCallText) {
 // Splits an argument text at top-level commas and resolves each argument. Literals are
 // taken as written; plain stretches of two or more characters glued to a literal are
 // resolved in place (with the quotes beside them); an argument without a literal is
-// resolved as a whole.
+// resolved as a whole. Runs of characters that change no state are taken in one step, and
+// an argument without a literal is resolved straight from the text, without a copy.
 void TParserObj::ParseParameters(std::string_view text, std::vector<std::string>& oList) {
   oList.clear();
   if (text.empty()) return;
 
-  std::string buf;
+  std::string buf;  // the current argument, once it holds a literal
+  std::size_t argStart = 0;
   bool inLiteral = false;
   bool holdsLiteral = false;
   int depth = 0;
@@ -294,25 +320,37 @@ void TParserObj::ParseParameters(std::string_view text, std::vector<std::string>
   std::size_t literalHi = 0;
 
   const std::size_t n = text.size();
-  for (std::size_t i = 0; i < n; ++i) {
+  std::size_t i = 0;
+  while (i < n) {
+    // Characters that change nothing are copied in one run; the last character is always
+    // looked at on its own since it ends the argument.
+    std::size_t next = inLiteral    ? text.find('"', i)
+                       : depth == 0 ? kArgumentStops.FindIn(text, i)
+                                    : kNestedArgumentStops.FindIn(text, i);
+    if (next == std::string_view::npos) next = n - 1;
+    if (next > i) {
+      if (holdsLiteral) buf.append(text, i, next - i);
+      i = next;
+    }
+
     const char c = text[i];
-    buf += c;
+    if (holdsLiteral) buf += c;
     if (c == '"' && depth == 0) {
       if (!inLiteral) {
         inLiteral = true;
-        const std::size_t quote = buf.size() - 1;
         if (!holdsLiteral) {
           holdsLiteral = true;
-          const std::string_view before(buf.data(), quote);
+          const std::string_view before = text.substr(argStart, i - argStart);
           if (HasAtLeastTwoChars(before)) {
-            std::string resolved = ResolveStatement(before);
-            buf = std::move(resolved);
+            buf = ResolveStatement(before);
             literalLo = buf.size();
           } else {
-            openQuote = quote;
-            literalLo = quote;
+            buf.assign(text, argStart, i - argStart + 1);
+            openQuote = buf.size() - 1;
+            literalLo = openQuote;
           }
         } else if (closeQuote != kNone) {
+          const std::size_t quote = buf.size() - 1;
           const std::string_view between(buf.data() + closeQuote + 1, quote - closeQuote - 1);
           if (HasAtLeastTwoChars(between)) {
             std::string resolved = ResolveStatement(between);
@@ -337,33 +375,37 @@ void TParserObj::ParseParameters(std::string_view text, std::vector<std::string>
 
     if ((c == ',' || i + 1 == n) && !inLiteral && depth == 0) {
       const bool byComma = c == ',';
-      if (holdsLiteral && closeQuote != kNone) {
-        const std::string_view after(buf.data() + closeQuote + 1, buf.size() - closeQuote - 1);
-        if (HasAtLeastTwoChars(after)) {
-          std::string resolved = ResolveStatement(after);
-          buf.resize(closeQuote);
-          literalHi = closeQuote;
-          closeQuote = kNone;
-          buf += resolved;
+      if (!holdsLiteral) {
+        std::string_view arg = text.substr(argStart, i + 1 - argStart);
+        if (byComma) arg.remove_suffix(1);
+        while (!arg.empty() && arg.front() == ' ') arg.remove_prefix(1);
+        while (!arg.empty() && arg.back() == ' ') arg.remove_suffix(1);
+        oList.push_back(ResolveStatement(arg));
+      } else {
+        if (closeQuote != kNone) {
+          const std::string_view after(buf.data() + closeQuote + 1, buf.size() - closeQuote - 1);
+          if (HasAtLeastTwoChars(after)) {
+            std::string resolved = ResolveStatement(after);
+            buf.resize(closeQuote);
+            literalHi = closeQuote;
+            closeQuote = kNone;
+            buf += resolved;
+          }
         }
-      }
-      if (byComma && !buf.empty() && buf.back() == ',') buf.pop_back();
+        if (byComma && !buf.empty() && buf.back() == ',') buf.pop_back();
 
-      std::size_t lo = 0;
-      std::size_t hi = buf.size();
-      const std::size_t loMax = holdsLiteral ? std::min(literalLo, hi) : hi;
-      while (lo < loMax && buf[lo] == ' ') ++lo;
-      const std::size_t hiMin = holdsLiteral ? std::max(literalHi, lo) : lo;
-      while (hi > hiMin && buf[hi - 1] == ' ') --hi;
-
-      if (holdsLiteral) {
+        std::size_t lo = 0;
+        std::size_t hi = buf.size();
+        const std::size_t loMax = std::min(literalLo, hi);
+        while (lo < loMax && buf[lo] == ' ') ++lo;
+        const std::size_t hiMin = std::max(literalHi, lo);
+        while (hi > hiMin && buf[hi - 1] == ' ') --hi;
         if (openQuote != kNone && openQuote == lo && lo < hi) ++lo;
         if (closeQuote != kNone && closeQuote + 1 == hi && lo < hi) --hi;
         oList.emplace_back(buf, lo, hi - lo);
-      } else {
-        oList.push_back(ResolveStatement(std::string_view(buf).substr(lo, hi - lo)));
       }
 
+      argStart = i + 1;
       buf.clear();
       holdsLiteral = false;
       openQuote = kNone;
@@ -371,6 +413,7 @@ void TParserObj::ParseParameters(std::string_view text, std::vector<std::string>
       literalLo = kNone;
       literalHi = 0;
     }
+    ++i;
   }
 
   if (depth != 0) throw EParserObj(fmt::format("Bracket mismatch of {}\r\n{}", depth, text));
