@@ -17,109 +17,35 @@ constexpr std::string_view kUtf16BEBom = "\xFE\xFF";
   throw FileError(fmt::format("Cannot open file \"{}\". {}", fileName, what));
 }
 
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
-// The character at `pos` (moved past it), or -1 for an invalid or truncated sequence.
-long DecodeUtf8(std::string_view text, std::size_t& pos) {
-  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  unsigned char lead = byte(pos);
-  if (lead < 0x80) {
-    ++pos;
-    return lead;
-  }
-  std::size_t length;
-  char32_t c;
-  char32_t minimum;
-  if ((lead & 0xE0) == 0xC0) {
-    length = 2, c = lead & 0x1F, minimum = 0x80;
-  } else if ((lead & 0xF0) == 0xE0) {
-    length = 3, c = lead & 0x0F, minimum = 0x800;
-  } else if ((lead & 0xF8) == 0xF0) {
-    length = 4, c = lead & 0x07, minimum = 0x10000;
-  } else {
-    return -1;
-  }
-  if (pos + length > text.size()) return -1;
-  for (std::size_t i = 1; i < length; ++i) {
-    unsigned char next = byte(pos + i);
-    if ((next & 0xC0) != 0x80) return -1;
-    c = (c << 6) | (next & 0x3F);
-  }
-  if (c < minimum || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return -1;
-  pos += length;
-  return static_cast<long>(c);
-}
-
 std::string DecodeUtf16(std::string_view bytes, bool bigEndian, std::string_view fileName) {
   if (bytes.size() % 2 != 0)
     Malformed(fileName, "The UTF-16 text has an odd number of bytes.");
-  auto unit = [&](std::size_t i) -> char32_t {
-    auto b0 = static_cast<unsigned char>(bytes[i]);
-    auto b1 = static_cast<unsigned char>(bytes[i + 1]);
-    return bigEndian ? (b0 << 8 | b1) : (b1 << 8 | b0);
-  };
-  std::string out;
-  out.reserve(bytes.size() / 2);
-  for (std::size_t i = 0; i < bytes.size(); i += 2) {
-    char32_t c = unit(i);
-    if (c >= 0xD800 && c <= 0xDBFF) {
-      char32_t low = i + 2 < bytes.size() ? unit(i + 2) : 0;
-      if (low < 0xDC00 || low > 0xDFFF)
-        Malformed(fileName, "The UTF-16 text holds an unpaired surrogate.");
-      c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
-      i += 2;
-    } else if (c >= 0xDC00 && c <= 0xDFFF) {
+  std::u16string units(bytes.size() / 2, u'\0');
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    auto b0 = static_cast<unsigned char>(bytes[2 * i]);
+    auto b1 = static_cast<unsigned char>(bytes[2 * i + 1]);
+    units[i] = static_cast<char16_t>(bigEndian ? (b0 << 8 | b1) : (b1 << 8 | b0));
+  }
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    const char16_t u = units[i];
+    const bool high = u >= 0xD800 && u <= 0xDBFF;
+    const bool low = u >= 0xDC00 && u <= 0xDFFF;
+    if (low || (high && (i + 1 >= units.size() || units[i + 1] < 0xDC00 || units[i + 1] > 0xDFFF)))
       Malformed(fileName, "The UTF-16 text holds an unpaired surrogate.");
-    }
-    AppendUtf8(out, c);
+    if (high) ++i;
   }
-  return out;
-}
-
-void AppendUnit(std::string& out, char32_t unit, bool bigEndian) {
-  char high = static_cast<char>(unit >> 8);
-  char low = static_cast<char>(unit & 0xFF);
-  if (bigEndian) {
-    out += high;
-    out += low;
-  } else {
-    out += low;
-    out += high;
-  }
+  return utf8::FromUtf16(units);
 }
 
 std::string EncodeUtf16(std::string_view text, bool bigEndian) {
+  const std::u16string units = utf8::ToUtf16(text);
   std::string out;
-  out.reserve(text.size() * 2 + 2);
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    long decoded = DecodeUtf8(text, pos);
-    char32_t c = 0xFFFD;
-    if (decoded < 0) ++pos;
-    else c = static_cast<char32_t>(decoded);
-    if (c >= 0x10000) {
-      c -= 0x10000;
-      AppendUnit(out, 0xD800 + (c >> 10), bigEndian);
-      AppendUnit(out, 0xDC00 + (c & 0x3FF), bigEndian);
-    } else {
-      AppendUnit(out, c, bigEndian);
-    }
+  out.reserve(units.size() * 2);
+  for (char16_t unit : units) {
+    const char high = static_cast<char>(unit >> 8);
+    const char low = static_cast<char>(unit & 0xFF);
+    out += bigEndian ? high : low;
+    out += bigEndian ? low : high;
   }
   return out;
 }
@@ -131,8 +57,7 @@ DecodedText DecodeFileText(std::string_view bytes, std::string_view fileName) {
   if (bytes.starts_with(kUtf8Bom)) {
     result.encoding = TextEncoding::Utf8;
     std::string_view body = bytes.substr(kUtf8Bom.size());
-    for (std::size_t pos = 0; pos < body.size();)
-      if (DecodeUtf8(body, pos) < 0) Malformed(fileName, "The UTF-8 text holds an invalid byte sequence.");
+    if (!utf8::IsValid(body)) Malformed(fileName, "The UTF-8 text holds an invalid byte sequence.");
     result.text = std::string(body);
   } else if (bytes.starts_with(kUtf16LEBom)) {
     result.encoding = TextEncoding::Utf16LE;

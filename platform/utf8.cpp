@@ -131,6 +131,15 @@ void Append(std::string& out, char32_t c) {
   }
 }
 
+bool IsValid(std::string_view text) {
+  for (std::size_t offset = 0; offset < text.size();) {
+    const std::size_t start = offset;
+    // A bad byte decodes as the replacement and advances by one; a real U+FFFD by three.
+    if (Decode(text, offset) == kReplacement && offset - start == 1) return false;
+  }
+  return true;
+}
+
 std::string Encode(char32_t codePoint) {
   std::string out;
   Append(out, codePoint);

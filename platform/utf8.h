@@ -16,6 +16,9 @@ char32_t Decode(std::string_view text, std::size_t& offset);
 void Append(std::string& out, char32_t codePoint);
 std::string Encode(char32_t codePoint);
 
+// True when every byte sequence of the text is a well-formed character.
+bool IsValid(std::string_view text);
+
 std::size_t CharCount(std::string_view text);
 std::size_t Utf16Length(std::string_view text);
 // UTF-16 code units of one character: 2 outside the Basic Multilingual Plane, else 1.
