@@ -98,9 +98,10 @@ std::string zuvPhoneStrToXMLPhone(std::string_view text) {
 }
 
 std::string zuvBoolStrToXMLBool(std::string_view text) {
-  std::string value = text.empty() ? std::string(" ") : utf8::AsciiUpperCase(text);
+  const std::string upper = text.empty() ? std::string(" ") : utf8::AsciiUpperCase(text);
+  std::string_view value = upper;
   if (value == "-1") value = "1";
-  if (value == "YES" || value == "NO" || value == "TRUE" || value == "FALSE") value.resize(1);
+  if (value == "YES" || value == "NO" || value == "TRUE" || value == "FALSE") value = value.substr(0, 1);
   if (value.size() == 1) {
     switch (value[0]) {
       case ' ':
