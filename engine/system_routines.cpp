@@ -1,5 +1,6 @@
 #include "engine/system_routines.h"
 
+#include <iterator>
 #include <string_view>
 
 #include "engine/parser.h"

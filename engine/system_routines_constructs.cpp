@@ -2,6 +2,7 @@
 // bracketed text unresolved and decide themselves which parts to resolve, and how often.
 // Markers are sought without regard to letter case; every error ends with CR LF and the
 // whole construct text.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -59,7 +60,8 @@ std::string CutSection(std::string& work, std::string_view open, std::string_vie
 
 std::string TzuvIISystem_cpII::ProcessRepeat(const std::string& sStatement) {
   std::string text = sStatement;
-  const std::string countText = Parser().ResolveStatement(TextBetweenMarkers("#COUNT#", "#/COUNT#", text));
+  const std::string countText =
+      Parser().ResolveStatement(TextBetweenMarkers("#COUNT#", "#/COUNT#", text));
   text = RemoveBetweenMarkers("#COUNT#", "#/COUNT#", text);
   std::int32_t count = kCountNotSet;
   if (!platform::TryStrToInt(countText, count)) count = kCountNotSet;

@@ -1,8 +1,11 @@
 // Command line, script variables, comparison and choice, abort, further modules and scripts,
 // logging and user messages.
+#include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/engine.h"
 #include "engine/parser.h"

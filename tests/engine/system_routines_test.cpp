@@ -357,3 +357,15 @@ TEST_F(SystemRoutinesTest, ProcessLogIsWrittenWhenTheEngineEnds) {
 
 }  // namespace
 }  // namespace zuv
+
+namespace zuv {
+namespace {
+
+TEST_F(SystemRoutinesTest, EndlessResolveVarRecursionEndsWithAnError) {
+  Resolve("[CacheVar(#VAR#self#/VAR#\"[ResolveVar(\"self\")]\")]");
+  EXPECT_EQ(Error("[ResolveVar(\"self\")]").rfind("Statement nesting too deep", 0), 0u);
+  EXPECT_EQ(Resolve("[Uppercase(\"still works\")]"), "STILL WORKS");
+}
+
+}  // namespace
+}  // namespace zuv
