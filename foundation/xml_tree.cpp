@@ -501,11 +501,16 @@ xmlNodePtr CopyNode(xmlNodePtr node, xmlDocPtr doc, bool deep) {
   if (deep && SubtreeDepth(node) > kMaxCopyDepth) throw EDomException("Not supported error.");
   // An attribute is made afresh in the target document, so that its names come from that
   // document's dictionary.
-  xmlNodePtr copy =
-      node->type == XML_ATTRIBUTE_NODE
-          ? reinterpret_cast<xmlNodePtr>(
-                xmlNewDocProp(doc, X(NodeName(node)), X(NodeValue(node))))
-          : xmlDocCopyNode(node, doc, deep ? 1 : 2);
+  xmlNodePtr copy = nullptr;
+  if (node->type == XML_ATTRIBUTE_NODE) {
+    // Made empty, then given its value as literal text (libxml2 would read "&" in a value
+    // passed at creation as the start of an entity reference).
+    copy = reinterpret_cast<xmlNodePtr>(xmlNewDocProp(doc, X(NodeName(node)), nullptr));
+    if (copy == nullptr) throw std::bad_alloc();
+    ReplaceAttributeValue(reinterpret_cast<xmlAttrPtr>(copy), NodeValue(node));
+  } else {
+    copy = xmlDocCopyNode(node, doc, deep ? 1 : 2);
+  }
   if (copy == nullptr) throw std::bad_alloc();
   AddOrphan(copy);
   return copy;

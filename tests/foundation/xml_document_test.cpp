@@ -318,16 +318,16 @@ TEST(XmlDocumentTest, ClearEmptiesTheDocument) {
 
 TEST(XmlDocumentTest, ImportCopiesFromAnotherDocument) {
   TzuvXMLDocument source;
-  source.StringToDOM("<s><item k='v'><x>1</x></item></s>");
+  source.StringToDOM("<s><item k='v &amp; w'><x>1</x></item></s>");
   TzuvXMLDocument target;
   target.StringToDOM("<t/>");
   target.DomDocument()->SetAutoFormatting(false);
   TzuvXMLNode* copy = target.ImportNode(source.GetElement("item"), true);
   target.DocumentElement()->AppendChild(copy);
   TzuvXMLNode* attr = target.ImportNode(source.GetElement("item")->GetAttributeNode("k"), false);
-  EXPECT_EQ(attr->NodeValue(), "v");
+  EXPECT_EQ(attr->NodeValue(), "v & w");
   source.StringToDOM("<gone/>");  // the copy does not depend on the source
-  EXPECT_EQ(target.DocumentElement()->OuterXml(), "<t><item k=\"v\"><x>1</x></item></t>");
+  EXPECT_EQ(target.DocumentElement()->OuterXml(), "<t><item k=\"v &amp; w\"><x>1</x></item></t>");
 }
 
 }  // namespace
