@@ -11,6 +11,7 @@
 #include "foundation/logger.h"
 #include "foundation/xml_paths.h"
 #include "platform/exception.h"
+#include "platform/files.h"
 #include "support/temp_dir.h"
 
 namespace zuv {
@@ -328,6 +329,30 @@ TEST(XmlDocumentTest, ImportCopiesFromAnotherDocument) {
   EXPECT_EQ(attr->NodeValue(), "v & w");
   source.StringToDOM("<gone/>");  // the copy does not depend on the source
   EXPECT_EQ(target.DocumentElement()->OuterXml(), "<t><item k=\"v &amp; w\"><x>1</x></item></t>");
+}
+
+TEST(XmlDocumentTest, ShippedFileLoadsChangesAndSavesInItsExpectedForm) {
+  const std::string folder = std::string(ZUV_TEST_DATA_DIR) + "/xml/";
+  TzuvXMLDocument doc;
+  doc.LoadFile(folder + "instructions.xml");
+  TzuvXMLNode* pi = doc.FindPIByTargetName("instructionprocessor");
+  ASSERT_NE(pi, nullptr);
+  EXPECT_EQ(pi->PIData(), "Init=\"True\" InitPath=\"Modules/Init\"");
+  EXPECT_EQ(doc.ReadField("/Upvex/Modules/Init/S"), "[SetVar(\"Owner\",\"Harwelt Software\")]");
+  TzuvXMLNode* connect = doc.DocumentElement()->FindElementByAttribute("Modules/Module", "name", "connect");
+  ASSERT_NE(connect, nullptr);
+  EXPECT_EQ(connect->GetAttributeValue("enabled"), "1");
+  EXPECT_EQ(connect->GetElement("Request")->CDATAContent(), "<Ping/> & more");
+  EXPECT_EQ(connect->GetFieldText("Note"), "caf\xC3\xA9 & cr\xC3\xA8me");
+  TzuvXMLNode* added = doc.CreatePath("Modules/Module");
+  added->SetAttributeValue("name", "Upload");
+  added->SetFieldText("S", "[Run()]");
+  added->AddComment("added by the test");
+  doc.DocumentElement()->GetElement("Modules/Init")->RemoveChild(
+      doc.DocumentElement()->GetElement("Modules/Init/S"));
+  testsupport::TempDir dir;
+  doc.SaveFile(dir.Path("out.xml"));
+  EXPECT_EQ(dir.Read("out.xml"), platform::ReadFileBytes(folder + "instructions.expected.xml"));
 }
 
 }  // namespace
