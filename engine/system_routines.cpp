@@ -5,6 +5,7 @@
 
 #include "engine/parser.h"
 #include "foundation/logger.h"
+#include "platform/exception.h"
 
 namespace zuv {
 
@@ -23,6 +24,8 @@ void TzuvIISystem_cpII::SetConsoleProgram(bool on) { gConsoleProgram = on; }
 bool TzuvIISystem_cpII::ConsoleProgram() { return gConsoleProgram; }
 
 TzuvIISystem_cpII::TzuvIISystem_cpII(void* pData) : FParser(static_cast<TParserObj*>(pData)) {
+  // Every routine of the set reaches variables and messages through the parser.
+  if (!FParser) throw platform::Exception("The system routine set needs a statement parser");
   PopulateLists();
   SetData(pData);
   CreateGlobalLogger();

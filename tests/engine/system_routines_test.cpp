@@ -361,6 +361,10 @@ TEST_F(SystemRoutinesTest, ProcessLogIsWrittenWhenTheEngineEnds) {
 namespace zuv {
 namespace {
 
+TEST(SystemRoutineSet, NeedsAParser) {
+  EXPECT_THROW(TzuvIISystem_cpII set(nullptr), platform::Exception);
+}
+
 TEST_F(SystemRoutinesTest, EndlessResolveVarRecursionEndsWithAnError) {
   Resolve("[CacheVar(#VAR#self#/VAR#\"[ResolveVar(\"self\")]\")]");
   EXPECT_EQ(Error("[ResolveVar(\"self\")]").rfind("Statement nesting too deep", 0), 0u);
