@@ -2,6 +2,7 @@
 // forms. Internal to the data storage; callers use TzuvDataStorage.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -118,8 +119,11 @@ class TzuvINIDataStorageAccess final : public TzuvDataStorageAccess {
   const std::vector<std::string>& GetProcessingInstructions() override;
 
  private:
-  void AddNestedValues(std::string_view sSection, TzuvValuesList& oValues,
-                       std::vector<std::string>& chain);
+  static constexpr std::size_t kMaxNestedValues = 1000000;
+  static constexpr std::size_t kMaxNestedDepth = 256;
+  // False when the budget of entries ran out.
+  bool AddNestedValues(std::string_view sSection, TzuvValuesList& oValues,
+                       std::vector<std::string>& chain, std::size_t& budget);
 
   bool FPILoaded = false;
   std::string FStorageName;

@@ -1,5 +1,7 @@
 // INI form of the data storage: sections as paths, keys as items (data and attributes are
 // the same thing). The whole file is read when the access object is made.
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <string>
 
@@ -76,23 +78,35 @@ void TzuvINIDataStorageAccess::GetValues(std::string_view sPath,
 void TzuvINIDataStorageAccess::GetNestedValues(std::string_view sPath, TzuvValuesList& oValues) {
   oValues.SetName(sPath);
   std::vector<std::string> chain;
-  AddNestedValues(sPath, oValues, chain);
+  std::size_t budget = kMaxNestedValues;
+  if (!AddNestedValues(sPath, oValues, chain, budget))
+    throw EzuvDataStorageError(
+        fmt::format("Nested values of {} are too many or too deep.  Cannot read them.", sPath));
 }
 
 // A value that names a section brings that section's keys in as children. A section that is
 // already on the current chain (the section itself or one above it) is not entered again, so
 // a value leading back up the chain gives a leaf and the read always ends.
-void TzuvINIDataStorageAccess::AddNestedValues(std::string_view sSection,
+//
+// Sections that several keys name are entered once for each, so a file whose sections name
+// the next one twice over would double the tree at every step, and a long chain of sections
+// would nest without end; such a read is refused (more than kMaxNestedValues entries or
+// kMaxNestedDepth levels) instead of exhausting memory or the stack.
+bool TzuvINIDataStorageAccess::AddNestedValues(std::string_view sSection,
                                                TzuvValuesList& oValues,
-                                               std::vector<std::string>& chain) {
+                                               std::vector<std::string>& chain,
+                                               std::size_t& budget) {
+  if (chain.size() >= kMaxNestedDepth) return false;
   chain.push_back(platform::utf8::AsciiUpperCase(sSection));
   for (auto& [key, value] : FIniFile->ReadSectionValues(sSection)) {
+    if (budget-- == 0) return false;
     TzuvValuesList* child = oValues.AddValue(key, value);
     const std::string upper = platform::utf8::AsciiUpperCase(value);
     if (value.empty() || std::find(chain.begin(), chain.end(), upper) != chain.end()) continue;
-    AddNestedValues(value, *child, chain);
+    if (!AddNestedValues(value, *child, chain, budget)) return false;
   }
   chain.pop_back();
+  return true;
 }
 
 void TzuvINIDataStorageAccess::EraseSection(std::string_view sPath) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -407,6 +409,27 @@ TEST_F(DataStorageTest, IniNestedValuesEndOnCycles) {
   ASSERT_EQ(c->Count(), 2);
   EXPECT_EQ(c->GetValue(0)->Count(), 0);
   EXPECT_EQ(c->GetValueData("leaf"), "1");
+}
+
+TEST_F(DataStorageTest, IniNestedValuesRefuseRunawayFiles) {
+  // Every section names the next one twice: the tree would double at each of 30 levels.
+  std::string doubling;
+  for (int i = 0; i < 30; ++i)
+    doubling += fmt::format("[S{}]\r\na=S{}\r\nb=S{}\r\n", i, i + 1, i + 1);
+  Open(dstINI, "doubling.ini", doubling);
+  TzuvValuesList tree;
+  EXPECT_EQ(MessageOf([&] { storage_.ReadNestedValues("S0", tree); }),
+            "Nested values of S0 are too many or too deep.  Cannot read them.");
+
+  // A chain of sections deeper than any real nesting.
+  std::string chain;
+  for (int i = 0; i < 5000; ++i) chain += fmt::format("[C{}]\r\nnext=C{}\r\n", i, i + 1);
+  Open(dstINI, "chain.ini", chain);
+  TzuvValuesList deep;
+  EXPECT_THROW(storage_.ReadNestedValues("C0", deep), EzuvDataStorageError);
+  TzuvValuesList shallow;
+  storage_.ReadNestedValues("C4900", shallow);
+  EXPECT_EQ(shallow.GetValueData("next"), "C4901");
 }
 
 TEST_F(DataStorageTest, IniWritesLoadAndFlush) {
