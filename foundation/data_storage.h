@@ -61,7 +61,11 @@ class TzuvDataStorage {
   void ReadValueNameDataPairs(std::string_view sPath, std::vector<std::string>& oStrings);
   // INI storage has no list of bare values: it gives the values of the section's keys.
   void ReadValues(std::string_view sPath, std::vector<std::string>& oStrings);
-  // Adds children to oValues without clearing it first.
+  // Names oValues after the path and adds children to it without clearing it first: XML
+  // child elements to any depth; INI keys (key, value), where a value naming a section brings
+  // that section's keys in below it, unless the section is already on the way down (it then
+  // stays a leaf). An INI read beyond 1000000 entries or 256 levels raises
+  // EzuvDataStorageError.
   void ReadNestedValues(std::string_view sPath, TzuvValuesList& oValues);
   bool PathExists(std::string_view sPath);
   bool ValueExists(std::string_view sPath, std::string_view sItem);
