@@ -55,6 +55,8 @@ class TzuvDataStorage {
   void Flush();
   void Load();
 
+  // Removes the first element of the path (XML; never the document element, so the file
+  // stays readable) or the INI section with its keys.
   void EraseSection(std::string_view sPath);
   // INI storage accepts an empty path here: the names of all sections.
   void ReadValueNames(std::string_view sPath, std::vector<std::string>& oStrings);
