@@ -45,8 +45,20 @@ bool StackNearlyExhausted() {
   return here < limit + kStackReserve;
 }
 
-std::string NestingError(int depth, std::string_view statement) {
-  return fmt::format("Statement nesting too deep ({} levels)\r\n{}", depth, statement);
+// Errors are raised from functions of their own so that the frames of the resolver, which
+// recur once per nesting level, stay small.
+[[noreturn, gnu::noinline, gnu::cold]] void RaiseCount(const char* pattern, int count,
+                                                      std::string_view text) {
+  throw EParserObj(fmt::format(fmt::runtime(pattern), count, text));
+}
+
+[[noreturn, gnu::noinline, gnu::cold]] void RaiseNotRecognized(bool noName,
+                                                              std::string_view callText) {
+  const std::string message =
+      noName ? fmt::format("Routine requires parenthesis (): {}", callText)
+             : fmt::format("Routine or variable not recognized: {}", callText);
+  GlobalLog(message);
+  throw EParserObj(message);
 }
 
 // A set of bytes to stop at; scanning with a table is much cheaper than find_first_of.
@@ -114,7 +126,7 @@ void TParserObj::InitMessageLog() {
 
 std::string TParserObj::ResolveStatement(std::string_view sStatement) {
   if (FDepth >= kMaxNestingDepth || StackNearlyExhausted())
-    throw EParserObj(NestingError(FDepth, sStatement));
+    RaiseCount("Statement nesting too deep ({} levels)\r\n{}", FDepth, sStatement);
   ++FDepth;
   struct Leave {
     int& depth;
@@ -206,11 +218,7 @@ std::string TParserObj::Resolve(std::string_view s) {
         if (braces != 0) {
           state = 3;
         } else {
-          const std::string_view name = s.substr(refStart + 1, pos - refStart - 1);
-          std::string call;
-          call.reserve(name.size() + 10);
-          call.append("[GetVar(").append(name).append(")]");
-          result += ResolveStatement(call);
+          ResolveReference(s.substr(refStart + 1, pos - refStart - 1), result);
           state = 1;
         }
         ++pos;
@@ -250,15 +258,23 @@ std::string TParserObj::Resolve(std::string_view s) {
         continue;
       }
       default:
-        throw EParserObj(fmt::format("Machine state of '{}' is not valid.", state));
+        RaiseCount("Machine state of '{}' is not valid.{}", state, "");
     }
     break;  // state 0
   }
 
-  if (brackets != 0) throw EParserObj(fmt::format("Square bracket mismatch of {}\r\n{}", brackets, s));
-  if (braces != 0) throw EParserObj(fmt::format("Curly bracket mismatch of {}\r\n{}", braces, s));
-  if (parens != 0) throw EParserObj(fmt::format("Parenthesis mismatch of {}\r\n{}", parens, s));
+  if (brackets != 0) RaiseCount("Square bracket mismatch of {}\r\n{}", brackets, s);
+  if (braces != 0) RaiseCount("Curly bracket mismatch of {}\r\n{}", braces, s);
+  if (parens != 0) RaiseCount("Parenthesis mismatch of {}\r\n{}", parens, s);
   return result;
+}
+
+// A reference is the call [GetVar(name)] resolved as a statement of its own.
+void TParserObj::ResolveReference(std::string_view sName, std::string& sResult) {
+  std::string call;
+  call.reserve(sName.size() + 10);
+  call.append("[GetVar(").append(sName).append(")]");
+  sResult += ResolveStatement(call);
 }
 
 void TParserObj::ResolveCall(std::string_view sCallText, std::string& sResult) {
@@ -287,13 +303,7 @@ std::string TParserObj::CallRoutine(std::string_view sCallText) {
   std::vector<std::string> params;
   ParseParameters(args, params);
   if (OnExecuteRoutineEvent) OnExecuteRoutineEvent(name, params, value);
-  if (value == kNotSet) {
-    const std::string message =
-        name.empty() ? fmt::format("Routine requires parenthesis (): {}", sCallText)
-                     : fmt::format("Routine or variable not recognized: {}", sCallText);
-    GlobalLog(message);
-    throw EParserObj(message);
-  }
+  if (value == kNotSet) RaiseNotRecognized(name.empty(), sCallText);
   return value;
 }
 
@@ -342,7 +352,8 @@ void TParserObj::ParseParameters(std::string_view text, std::vector<std::string>
           holdsLiteral = true;
           const std::string_view before = text.substr(argStart, i - argStart);
           if (HasAtLeastTwoChars(before)) {
-            buf = ResolveStatement(before);
+            buf.clear();
+            ResolveInto(before, buf);
             literalLo = buf.size();
           } else {
             buf.assign(text, argStart, i - argStart + 1);
@@ -351,12 +362,8 @@ void TParserObj::ParseParameters(std::string_view text, std::vector<std::string>
           }
         } else if (closeQuote != kNone) {
           const std::size_t quote = buf.size() - 1;
-          const std::string_view between(buf.data() + closeQuote + 1, quote - closeQuote - 1);
-          if (HasAtLeastTwoChars(between)) {
-            std::string resolved = ResolveStatement(between);
-            buf.resize(closeQuote);
-            buf += resolved;
-          }
+          if (HasAtLeastTwoChars(std::string_view(buf).substr(closeQuote + 1, quote - closeQuote - 1)))
+            ResolveStretch(buf, closeQuote, quote);
         }
         closeQuote = kNone;
       } else if (i + 1 < n && text[i + 1] == '"') {
@@ -380,16 +387,14 @@ void TParserObj::ParseParameters(std::string_view text, std::vector<std::string>
         if (byComma) arg.remove_suffix(1);
         while (!arg.empty() && arg.front() == ' ') arg.remove_prefix(1);
         while (!arg.empty() && arg.back() == ' ') arg.remove_suffix(1);
-        oList.push_back(ResolveStatement(arg));
+        oList.emplace_back();
+        ResolveInto(arg, oList.back());
       } else {
         if (closeQuote != kNone) {
-          const std::string_view after(buf.data() + closeQuote + 1, buf.size() - closeQuote - 1);
-          if (HasAtLeastTwoChars(after)) {
-            std::string resolved = ResolveStatement(after);
-            buf.resize(closeQuote);
+          if (HasAtLeastTwoChars(std::string_view(buf).substr(closeQuote + 1))) {
+            ResolveStretch(buf, closeQuote, buf.size());
             literalHi = closeQuote;
             closeQuote = kNone;
-            buf += resolved;
           }
         }
         if (byComma && !buf.empty() && buf.back() == ',') buf.pop_back();
@@ -416,9 +421,20 @@ void TParserObj::ParseParameters(std::string_view text, std::vector<std::string>
     ++i;
   }
 
-  if (depth != 0) throw EParserObj(fmt::format("Bracket mismatch of {}\r\n{}", depth, text));
+  if (depth != 0) RaiseCount("Bracket mismatch of {}\r\n{}", depth, text);
   // An argument that ends inside a literal would otherwise be lost without a word.
-  if (inLiteral) throw EParserObj(fmt::format("Quote mismatch of {}\r\n{}", 1, text));
+  if (inLiteral) RaiseCount("Quote mismatch of {}\r\n{}", 1, text);
+}
+
+void TParserObj::ResolveInto(std::string_view sStatement, std::string& sOut) {
+  sOut += ResolveStatement(sStatement);
+}
+
+// buf[cut+1, to) resolved; buf keeps its text before `cut`, then the result.
+void TParserObj::ResolveStretch(std::string& buf, std::size_t cut, std::size_t to) {
+  std::string resolved = ResolveStatement(std::string_view(buf).substr(cut + 1, to - cut - 1));
+  buf.resize(cut);
+  buf += resolved;
 }
 
 // --- Variables

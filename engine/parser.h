@@ -92,10 +92,15 @@ class TParserObj {
   std::ptrdiff_t IndexOfVariable(std::string_view sName) const;
   std::ptrdiff_t IndexOfPointer(std::string_view sName) const;
 
+  // The resolver recurs once per nesting level through these; helpers that hold temporary
+  // texts are kept out of line so that each level's stack frames stay small.
   std::string Resolve(std::string_view sStatement);
-  void ResolveCall(std::string_view sCallText, std::string& sResult);
+  [[gnu::noinline]] void ResolveReference(std::string_view sName, std::string& sResult);
+  [[gnu::noinline]] void ResolveCall(std::string_view sCallText, std::string& sResult);
   std::string CallRoutine(std::string_view sCallText);
   void ParseParameters(std::string_view sParamText, std::vector<std::string>& oList);
+  [[gnu::noinline]] void ResolveInto(std::string_view sStatement, std::string& sOut);
+  [[gnu::noinline]] void ResolveStretch(std::string& buf, std::size_t cut, std::size_t to);
 
   std::vector<TVariable> FVariableList;
   // ASCII-upper-cased name -> index of its line in FVariableList.

@@ -212,8 +212,13 @@ std::string Nested(int depth, const std::string& inner) {
 
 TEST_F(ParserTest, DeepNestingResolvesAndEndlessNestingFails) {
   EXPECT_EQ(Resolve(Nested(1000, "x")), "x");
+  // The limit is the level count, or less when the stack runs short first (as it may in
+  // builds with large frames).
   const std::string error = ErrorOf(Nested(TParserObj::kMaxNestingDepth + 10, "x"));
-  EXPECT_EQ(error.rfind("Statement nesting too deep (2000 levels)\r\n", 0), 0u) << error;
+  ASSERT_EQ(error.rfind("Statement nesting too deep (", 0), 0u) << error.substr(0, 80);
+  const int levels = std::stoi(error.substr(error.find('(') + 1));
+  EXPECT_GT(levels, 1000);
+  EXPECT_LE(levels, TParserObj::kMaxNestingDepth);
   // A stored statement that runs itself would never end either.
   parser_->SetVariable("loop", "[Eval(loop)]");
   EXPECT_NE(ErrorOf("[Eval(loop)]").find("Statement nesting too deep"), std::string::npos);
