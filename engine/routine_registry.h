@@ -10,6 +10,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -154,6 +155,18 @@ class Tzuv_cpI_InstructionInterface {
   TInstructionsBroker pInstructionsBroker;
   std::string pInputStream;
 };
+
+// A set class: makes a set of that class with its data object (the virtual constructor).
+using Tzuv_cpI_InterfaceClass =
+    std::function<std::unique_ptr<Tzuv_cpI_InstructionInterface>(void* pData)>;
+
+// The set class of T, a set constructible from its data object.
+template <class T>
+Tzuv_cpI_InterfaceClass InterfaceClassOf() {
+  return [](void* pData) -> std::unique_ptr<Tzuv_cpI_InstructionInterface> {
+    return std::make_unique<T>(pData);
+  };
+}
 
 // True when oParams holds exactly nExpected items; otherwise raises platform::Exception
 // "%s: %d items found but %d expected.\r\n%s".

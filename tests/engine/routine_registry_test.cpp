@@ -147,6 +147,14 @@ TEST(RoutineSetTest, KeepsDataEngineAndInputStream) {
   EXPECT_EQ(set.InputStream(), "<xml/>");
 }
 
+TEST(RoutineSetTest, SetClassMakesASetWithItsData) {
+  int data = 0;
+  const Tzuv_cpI_InterfaceClass setClass = InterfaceClassOf<TTestSet>();
+  const auto set = setClass(&data);
+  EXPECT_EQ(set->Data(), &data);
+  EXPECT_EQ(Call(*set, "GetVar", {"v"}), "GetVar=v");
+}
+
 TEST(RoutineSetTest, ExtendedSetRegistersBaseRoutinesFirstAndOnce) {
   TExtendedSet set;
   const TInstructionsBroker& broker = set.InstructionsBroker();
