@@ -77,7 +77,7 @@ void TzuvIISystem_cpII::PopulateLists() {
       {"Yesterday", any, &Self::Yesterday},
       {"APPNAME", any, &Self::APPNAME},
       {"APPVERSION", any, &Self::APPVERSION},
-      {"RunProgram", 2, nullptr},
+      {"RunProgram", 2, &Self::RunProgram},
       {"APPDATE", any, &Self::APPDATE},
       {"NEWGUID", any, &Self::NEWGUID},
       {"LOGGING", 1, &Self::LOGGING},
@@ -85,44 +85,44 @@ void TzuvIISystem_cpII::PopulateLists() {
       {"SetVar", 2, &Self::SetVar},
       {"ResolveVar", 1, &Self::ResolveVar},
       {"ResolveVar", 1, &Self::ResolveVar},
-      {"GetIniSectionCount", 1, nullptr},
-      {"GetIniSectionByIndex", 2, nullptr},
-      {"GetIniValue", 4, nullptr},
-      {"GetIniNameValuesCount", 2, nullptr},
-      {"GetIniNameValues", 2, nullptr},
-      {"SetIniValue", 4, nullptr},
-      {"GetRegValue", 4, nullptr},
-      {"DirFileExists", 1, nullptr},
-      {"DeleteFile", 1, nullptr},
-      {"RenameFile", 2, nullptr},
-      {"IndexOfValue", 3, nullptr},
-      {"ValueByIndex", 2, nullptr},
-      {"CopyFile", 3, nullptr},
-      {"ForceDirectories", 1, nullptr},
+      {"GetIniSectionCount", 1, &Self::GetIniSectionCount},
+      {"GetIniSectionByIndex", 2, &Self::GetIniSectionByIndex},
+      {"GetIniValue", 4, &Self::GetIniValue},
+      {"GetIniNameValuesCount", 2, &Self::GetIniNameValuesCount},
+      {"GetIniNameValues", 2, &Self::GetIniNameValues},
+      {"SetIniValue", 4, &Self::SetIniValue},
+      {"GetRegValue", 4, &Self::GetRegValue},
+      {"DirFileExists", 1, &Self::DirFileExists},
+      {"DeleteFile", 1, &Self::DeleteFile},
+      {"RenameFile", 2, &Self::RenameFile},
+      {"IndexOfValue", 3, &Self::IndexOfValue},
+      {"ValueByIndex", 2, &Self::ValueByIndex},
+      {"CopyFile", 3, &Self::CopyFile},
+      {"ForceDirectories", 1, &Self::ForceDirectories},
       // The list routines check their counts (noted beside them) through DoRoutineValidate.
-      {"list_Create", any, nullptr},  // 0
-      {"list_Release", any, nullptr},  // 1
-      {"list_Count", any, nullptr},  // 1
-      {"list_GetByIndex", any, nullptr},  // 2
-      {"list_SetByIndex", any, nullptr},  // 3
-      {"list_Add", any, nullptr},  // 2
-      {"list_Delete", any, nullptr},  // 2
-      {"list_Remove", any, nullptr},  // 2
-      {"list_IndexOf", any, nullptr},  // 2
-      {"list_Insert", any, nullptr},  // 3
-      {"list_Clear", any, nullptr},  // 1
-      {"list_Pack", any, nullptr},  // 1
-      {"list_DelimitedText", any, nullptr},  // 3
-      {"array_list_Create", any, nullptr},  // 0
-      {"array_list_Release", any, nullptr},  // 1
-      {"array_list_Count", any, nullptr},  // 1
-      {"array_list_GetByIndex", any, nullptr},  // 3
-      {"array_list_Add", any, nullptr},  // 2
-      {"array_list_Delete", any, nullptr},  // 2
-      {"array_list_Remove", any, nullptr},  // 2
-      {"array_list_IndexOf", any, nullptr},  // 2
-      {"array_list_Insert", any, nullptr},  // 3
-      {"array_list_Clear", any, nullptr},  // 1
+      {"list_Create", any, &Self::list_Create},  // 0
+      {"list_Release", any, &Self::list_Release},  // 1
+      {"list_Count", any, &Self::list_Count},  // 1
+      {"list_GetByIndex", any, &Self::list_GetByIndex},  // 2
+      {"list_SetByIndex", any, &Self::list_SetByIndex},  // 3
+      {"list_Add", any, &Self::list_Add},  // 2
+      {"list_Delete", any, &Self::list_Delete},  // 2
+      {"list_Remove", any, &Self::list_Remove},  // 2
+      {"list_IndexOf", any, &Self::list_IndexOf},  // 2
+      {"list_Insert", any, &Self::list_Insert},  // 3
+      {"list_Clear", any, &Self::list_Clear},  // 1
+      {"list_Pack", any, &Self::list_Pack},  // 1
+      {"list_DelimitedText", any, &Self::list_DelimitedText},  // 3
+      {"array_list_Create", any, &Self::array_list_Create},  // 0
+      {"array_list_Release", any, &Self::array_list_Release},  // 1
+      {"array_list_Count", any, &Self::array_list_Count},  // 1
+      {"array_list_GetByIndex", any, &Self::array_list_GetByIndex},  // 3
+      {"array_list_Add", any, &Self::array_list_Add},  // 2
+      {"array_list_Delete", any, &Self::array_list_Delete},  // 2
+      {"array_list_Remove", any, &Self::array_list_Remove},  // 2
+      {"array_list_IndexOf", any, &Self::array_list_IndexOf},  // 2
+      {"array_list_Insert", any, &Self::array_list_Insert},  // 3
+      {"array_list_Clear", any, &Self::array_list_Clear},  // 1
       // Echo checks its count itself, and only in a console program.
       {"Echo", any, &Self::Echo},
       {"UserMessageClear", 0, &Self::UserMessageClear},
@@ -130,30 +130,30 @@ void TzuvIISystem_cpII::PopulateLists() {
       {"UserMessageGetList", 1, &Self::UserMessageGetList},
       {"AddToLog", 1, &Self::AddToLog},
       {"UserMessageShow", 1, &Self::UserMessageShow},
-      {"ShowMessage", 1, nullptr},
-      {"InputBox", 3, nullptr},
-      {"OpenDialog", 4, nullptr},
-      {"FormatIn", 2, nullptr},
-      {"FormatOut", 2, nullptr},
-      {"LoadFromFile", 1, nullptr},
-      {"SaveToFile", 2, nullptr},
-      {"AppendToFile", 2, nullptr},
-      {"FileDateStr", 2, nullptr},
-      {"EncryptText", 1, nullptr},
-      {"DecryptText", 1, nullptr},
-      {"EncryptTextNoSpace", 1, nullptr},
-      {"DecryptTextNoSpace", 1, nullptr},
-      {"ExtractFilePath", 1, nullptr},
-      {"ExtractFileName", 1, nullptr},
-      {"GetTempFile", 1, nullptr},
-      {"DeleteTempFiles", 1, nullptr},
+      {"ShowMessage", 1, &Self::ShowMessage},
+      {"InputBox", 3, &Self::InputBox},
+      {"OpenDialog", 4, &Self::OpenDialog},
+      {"FormatIn", 2, &Self::FormatIn},
+      {"FormatOut", 2, &Self::FormatOut},
+      {"LoadFromFile", 1, &Self::LoadFromFile},
+      {"SaveToFile", 2, &Self::SaveToFile},
+      {"AppendToFile", 2, &Self::AppendToFile},
+      {"FileDateStr", 2, &Self::FileDateStr},
+      {"EncryptText", 1, &Self::EncryptText},
+      {"DecryptText", 1, &Self::DecryptText},
+      {"EncryptTextNoSpace", 1, &Self::EncryptTextNoSpace},
+      {"DecryptTextNoSpace", 1, &Self::DecryptTextNoSpace},
+      {"ExtractFilePath", 1, &Self::ExtractFilePath},
+      {"ExtractFileName", 1, &Self::ExtractFileName},
+      {"GetTempFile", 1, &Self::GetTempFile},
+      {"DeleteTempFiles", 1, &Self::DeleteTempFiles},
       {"GetVarCount", 0, &Self::GetVarCount},
       {"GetVarNameByIndex", 1, &Self::GetVarNameByIndex},
       {"GetVarValueByIndex", 1, &Self::GetVarValueByIndex},
-      {"Sleep", 1, nullptr},
-      {"ValidObjAlias", 1, nullptr},
-      {"ExpandFileName", 1, nullptr},
-      {"ChangeFileExt", 2, nullptr},
+      {"Sleep", 1, &Self::Sleep},
+      {"ValidObjAlias", 1, &Self::ValidObjAlias},
+      {"ExpandFileName", 1, &Self::ExpandFileName},
+      {"ChangeFileExt", 2, &Self::ChangeFileExt},
       {"XXX", 0, &Self::XXX},
       {"XXX", 0, &Self::XXX},
       {"USA2Num", 1, &Self::USA2Num},

@@ -76,6 +76,76 @@ class TzuvIISystem_cpII : public Tzuv_cpI_InstructionInterface {
   std::string UserMessageAdd(const std::string& n, const TStringList& p);
   std::string UserMessageGetList(const std::string& n, const TStringList& p);
   std::string UserMessageShow(const std::string& n, const TStringList& p);
+  // --- Files, programs and dialogs (system_routines_files.cpp)
+  std::string DirFileExists(const std::string& n, const TStringList& p);
+  std::string DeleteFile(const std::string& n, const TStringList& p);
+  std::string RenameFile(const std::string& n, const TStringList& p);
+  std::string CopyFile(const std::string& n, const TStringList& p);
+  std::string ForceDirectories(const std::string& n, const TStringList& p);
+  std::string LoadFromFile(const std::string& n, const TStringList& p);
+  std::string SaveToFile(const std::string& n, const TStringList& p);
+  std::string AppendToFile(const std::string& n, const TStringList& p);
+  std::string FileDateStr(const std::string& n, const TStringList& p);
+  std::string GetIniSectionCount(const std::string& n, const TStringList& p);
+  std::string GetIniSectionByIndex(const std::string& n, const TStringList& p);
+  std::string GetIniValue(const std::string& n, const TStringList& p);
+  std::string GetIniNameValuesCount(const std::string& n, const TStringList& p);
+  std::string GetIniNameValues(const std::string& n, const TStringList& p);
+  std::string SetIniValue(const std::string& n, const TStringList& p);
+  std::string GetRegValue(const std::string& n, const TStringList& p);
+  std::string RunProgram(const std::string& n, const TStringList& p);
+  std::string Sleep(const std::string& n, const TStringList& p);
+  std::string ShowMessage(const std::string& n, const TStringList& p);
+  std::string InputBox(const std::string& n, const TStringList& p);
+  std::string OpenDialog(const std::string& n, const TStringList& p);
+  std::string FormatIn(const std::string& n, const TStringList& p);
+  std::string FormatOut(const std::string& n, const TStringList& p);
+  std::string EncryptText(const std::string& n, const TStringList& p);
+  std::string DecryptText(const std::string& n, const TStringList& p);
+  std::string EncryptTextNoSpace(const std::string& n, const TStringList& p);
+  std::string DecryptTextNoSpace(const std::string& n, const TStringList& p);
+  std::string GetTempFile(const std::string& n, const TStringList& p);
+  std::string DeleteTempFiles(const std::string& n, const TStringList& p);
+  std::string ExtractFilePath(const std::string& n, const TStringList& p);
+  std::string ExtractFileName(const std::string& n, const TStringList& p);
+  std::string ExpandFileName(const std::string& n, const TStringList& p);
+  std::string ChangeFileExt(const std::string& n, const TStringList& p);
+  // --- Lists and value lookup (system_routines_lists.cpp)
+  std::string list_Create(const std::string& n, const TStringList& p);
+  std::string list_Release(const std::string& n, const TStringList& p);
+  std::string list_Count(const std::string& n, const TStringList& p);
+  std::string list_GetByIndex(const std::string& n, const TStringList& p);
+  std::string list_SetByIndex(const std::string& n, const TStringList& p);
+  std::string list_Add(const std::string& n, const TStringList& p);
+  std::string list_Delete(const std::string& n, const TStringList& p);
+  std::string list_Remove(const std::string& n, const TStringList& p);
+  std::string list_IndexOf(const std::string& n, const TStringList& p);
+  std::string list_Insert(const std::string& n, const TStringList& p);
+  std::string list_Clear(const std::string& n, const TStringList& p);
+  std::string list_Pack(const std::string& n, const TStringList& p);
+  std::string list_DelimitedText(const std::string& n, const TStringList& p);
+  std::string ValidObjAlias(const std::string& n, const TStringList& p);
+  std::string array_list_Create(const std::string& n, const TStringList& p);
+  std::string array_list_Release(const std::string& n, const TStringList& p);
+  std::string array_list_Count(const std::string& n, const TStringList& p);
+  std::string array_list_GetByIndex(const std::string& n, const TStringList& p);
+  std::string array_list_Add(const std::string& n, const TStringList& p);
+  std::string array_list_Delete(const std::string& n, const TStringList& p);
+  std::string array_list_Remove(const std::string& n, const TStringList& p);
+  std::string array_list_IndexOf(const std::string& n, const TStringList& p);
+  std::string array_list_Insert(const std::string& n, const TStringList& p);
+  std::string array_list_Clear(const std::string& n, const TStringList& p);
+  std::string IndexOfValue(const std::string& n, const TStringList& p);
+  std::string ValueByIndex(const std::string& n, const TStringList& p);
+  // The managed lists (system_routines_lists.cpp).
+  std::string AddManagedList(std::unique_ptr<TStringList> list);
+  // The list registered under the alias; "Unrecognized List instance with alias %s" otherwise.
+  TStringList& GetManagedList(const std::string& alias);
+  // Position of the alias in FObjects, or -1.
+  int ManagedListIndex(const std::string& alias) const;
+  // Clears, frees and unregisters the row list named by an item of `owner` (never `owner`
+  // itself); false when the item is no registered alias.
+  bool ReleaseRowList(const std::string& item, const TStringList& owner);
 
   // --- Dates, numbers and signing (system_routines_dates.cpp, system_routines_signing.cpp)
   std::string DATE(const std::string& n, const TStringList& p);
