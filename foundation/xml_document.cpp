@@ -97,46 +97,24 @@ TzuvXMLNode* TzuvDOMDocument::ImportNode(TzuvXMLNode* oImport, bool bDeep) {
 }
 
 TzuvXMLNode* TzuvDOMDocument::CreateXMLElement(std::string_view sTagName) {
-  xmlDocPtr doc = RequireDoc();
-  CheckName(sTagName);
-  xmlNodePtr node = xmlNewDocNode(doc, nullptr, X(std::string(sTagName)), nullptr);
-  if (node == nullptr) throw std::bad_alloc();
-  AddOrphan(node);
-  return WrapDomNode(node);
+  return WrapDomNode(NewElementNode(RequireDoc(), sTagName));
 }
 
 TzuvXMLNode* TzuvDOMDocument::CreateXMLTextNode(std::string_view sData) {
-  xmlNodePtr node = xmlNewDocText(RequireDoc(), X(std::string(sData)));
-  if (node == nullptr) throw std::bad_alloc();
-  AddOrphan(node);
-  return WrapDomNode(node);
+  return WrapDomNode(NewTextNode(RequireDoc(), sData));
 }
 
 TzuvXMLNode* TzuvDOMDocument::CreateXMLComment(std::string_view sComment) {
-  xmlNodePtr node = xmlNewDocComment(RequireDoc(), X(std::string(sComment)));
-  if (node == nullptr) throw std::bad_alloc();
-  AddOrphan(node);
-  return WrapDomNode(node);
+  return WrapDomNode(NewCommentNode(RequireDoc(), sComment));
 }
 
 TzuvXMLNode* TzuvDOMDocument::CreateXMLCDATASection(std::string_view sData) {
-  const std::string data(sData);
-  xmlNodePtr node = xmlNewCDataBlock(RequireDoc(), X(data), static_cast<int>(data.size()));
-  if (node == nullptr) throw std::bad_alloc();
-  AddOrphan(node);
-  return WrapDomNode(node);
+  return WrapDomNode(NewCDataNode(RequireDoc(), sData));
 }
 
 TzuvXMLNode* TzuvDOMDocument::CreateXMLProcessingInstruction(std::string_view sTarget,
                                                              std::string_view sData) {
-  xmlDocPtr doc = RequireDoc();
-  CheckName(sTarget);
-  // "xml" in any case is reserved for the declaration.
-  if (platform::utf8::SameTextAscii(sTarget, "xml")) throw EDomException("Invalid character error.");
-  xmlNodePtr node = xmlNewDocPI(doc, X(std::string(sTarget)), X(std::string(sData)));
-  if (node == nullptr) throw std::bad_alloc();
-  AddOrphan(node);
-  return WrapDomNode(node);
+  return WrapDomNode(NewPINode(RequireDoc(), sTarget, sData));
 }
 
 // --- TzuvXMLDocument

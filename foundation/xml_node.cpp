@@ -170,7 +170,7 @@ std::string LineAndTabs(int count) {
 TzuvXMLNode::TzuvXMLNode(Key, TzuvDOMDocument* ownerDocument) : FOwnerDocument(ownerDocument) {}
 
 TzuvXMLNode::~TzuvXMLNode() {
-  ClearNodes();
+  FreeHeldWrappers();
   AttachDomNode(nullptr);
 }
 
@@ -200,6 +200,8 @@ TzuvXMLNode* TzuvXMLNode::WrapDomNode(_xmlNode* node) {
 
 void TzuvXMLNode::ReleaseNode(TzuvXMLNode* oNode) {
   if (oNode == nullptr) return;
+  // The document node's own document element wrapper lives as long as the document.
+  if (this == FOwnerDocument && oNode == FOwnerDocument->FDocumentElement) return;
   for (auto it = FActiveNodeList.rbegin(); it != FActiveNodeList.rend(); ++it) {
     if (it->get() == oNode) {
       std::unique_ptr<TzuvXMLNode> doomed = std::move(*it);
@@ -210,6 +212,17 @@ void TzuvXMLNode::ReleaseNode(TzuvXMLNode* oNode) {
 }
 
 void TzuvXMLNode::ClearNodes() {
+  // The document node keeps its document element wrapper (only its wrappers go).
+  std::unique_ptr<TzuvXMLNode> kept;
+  if (this == FOwnerDocument && FOwnerDocument->FDocumentElement != nullptr) {
+    for (auto& held : FActiveNodeList)
+      if (held.get() == FOwnerDocument->FDocumentElement) kept = std::move(held);
+  }
+  FreeHeldWrappers();
+  if (kept) FActiveNodeList.push_back(std::move(kept));
+}
+
+void TzuvXMLNode::FreeHeldWrappers() {
   // Iterative, so that long chains of wrappers (each holding the next) free without
   // recursion.
   std::vector<std::unique_ptr<TzuvXMLNode>> pending = std::move(FActiveNodeList);
@@ -217,6 +230,7 @@ void TzuvXMLNode::ClearNodes() {
   while (!pending.empty()) {
     std::unique_ptr<TzuvXMLNode> wrapper = std::move(pending.back());
     pending.pop_back();
+    if (!wrapper) continue;
     for (auto& held : wrapper->FActiveNodeList)
       if (held) pending.push_back(std::move(held));
     wrapper->FActiveNodeList.clear();
@@ -501,11 +515,12 @@ TzuvXMLNode* TzuvXMLNode::CreatePath(std::string_view sPath) {
     // An intermediate step reuses the first element of its name; the last never does.
     xmlNodePtr next = last ? nullptr : FirstChildElementNamed(cur, step);
     if (next == nullptr) {
-      TzuvXMLNode* element = FOwnerDocument->CreateXMLElement(step);
-      ReleaseGuard guard(FOwnerDocument, element);
-      next = element->FDomNode;
+      // Made in the receiver's own tree (which an earlier load may have replaced as the
+      // document's current one).
+      next = NewElementNode(cur->doc, step);
+      CheckInsert(cur, next, nullptr);
       if (isSelf) {
-        AppendChild(element);
+        InsertIndented(cur, next, nullptr, this == FOwnerDocument, FDoesHaveElementChildren);
       } else {
         bool fresh = false;  // the receiver of this step is a new wrapper
         InsertIndented(cur, next, nullptr, false, fresh);
@@ -588,8 +603,10 @@ void TzuvXMLNode::FindAllByChildValue(std::string_view sStart, std::string_view 
 void TzuvXMLNode::InsertIndented(_xmlNode* parent, _xmlNode* child, _xmlNode* ref,
                                  bool parentIsDocumentObject, bool& rememberedElementChildren) {
   const TzuvXMLNodeType code = NodeCode(child);
-  if (parentIsDocumentObject || !FOwnerDocument->AutoFormatting() || code == ntText ||
-      code == ntCDATASection) {
+  // No indentation at document level, whichever wrapper stands for the document: white
+  // space there means nothing and a text node there could make the output malformed.
+  if (parentIsDocumentObject || IsDocument(parent) || !FOwnerDocument->AutoFormatting() ||
+      code == ntText || code == ntCDATASection) {
     LinkBefore(parent, child, ref);
     return;
   }
@@ -673,10 +690,7 @@ void TzuvXMLNode::SetFieldText(std::string_view sField, std::string_view sData) 
   xmlNodePtr element = FindElementNode(sField);
   if (element == nullptr) {
     if (FDomNode == nullptr) RaiseXMLDocError(-903, "TzuvXMLNode.AppendChild");
-    TzuvXMLNode* created = FOwnerDocument->CreateXMLElement(sField);
-    ReleaseGuard guard(FOwnerDocument, created);
-    AppendChild(created);
-    element = created->FDomNode;
+    element = AppendNewElement(sField);
   }
   SetFirstText(element, sData);
 }
@@ -700,10 +714,14 @@ std::string TzuvXMLNode::GetElementFieldText(std::string_view sElement, std::str
 TzuvXMLNode* TzuvXMLNode::ChildElementOrNew(std::string_view name) {
   if (xmlNodePtr existing = FirstChildElementNamed(FDomNode, name)) return WrapDomNode(existing);
   if (FDomNode == nullptr) RaiseXMLDocError(-903, "TzuvXMLNode.AppendChild");
-  TzuvXMLNode* created = FOwnerDocument->CreateXMLElement(name);
-  ReleaseGuard guard(FOwnerDocument, created);
-  AppendChild(created);
-  return WrapDomNode(created->FDomNode);
+  return WrapDomNode(AppendNewElement(name));
+}
+
+_xmlNode* TzuvXMLNode::AppendNewElement(std::string_view name) {
+  xmlNodePtr element = NewElementNode(FDomNode->doc, name);
+  CheckInsert(FDomNode, element, nullptr);
+  InsertIndented(FDomNode, element, nullptr, this == FOwnerDocument, FDoesHaveElementChildren);
+  return element;
 }
 
 void TzuvXMLNode::SetElementFieldText(std::string_view sElement, std::string_view sField,
@@ -723,8 +741,8 @@ void TzuvXMLNode::AddComment(std::string_view sComment) {
   }
   if (FDomNode == nullptr) RaiseXMLDocError(-903, "TzuvXMLNode.InsertBeforeThis");
   if (ParentOf(FDomNode) == nullptr) RaiseXMLDocError(-907, "TzuvXMLNode.InsertBeforeThis");
-  TzuvXMLNode* comment = FOwnerDocument->CreateXMLComment(sComment);
-  ReleaseGuard guard(FOwnerDocument, comment);
+  TzuvXMLNode* comment = WrapDomNode(NewCommentNode(FDomNode->doc, sComment));
+  ReleaseGuard guard(this, comment);
   InsertBeforeThis(comment);
 }
 
@@ -743,8 +761,8 @@ void TzuvXMLNode::AddElementFieldComment(std::string_view sElement, std::string_
 
 void TzuvXMLNode::AddCDATASection(std::string_view sData) {
   if (FDomNode == nullptr) RaiseXMLDocError(-903, "TzuvXMLNode.AppendChild");
-  TzuvXMLNode* cdata = FOwnerDocument->CreateXMLCDATASection(sData);
-  ReleaseGuard guard(FOwnerDocument, cdata);
+  TzuvXMLNode* cdata = WrapDomNode(NewCDataNode(FDomNode->doc, sData));
+  ReleaseGuard guard(this, cdata);
   AppendChild(cdata);
 }
 

@@ -48,6 +48,8 @@ class TzuvXMLNode {
   bool AssociatedToDOMNode() const { return FDomNode != nullptr; }
   // Frees oNode when it is one of the wrappers this wrapper handed out; else nothing.
   void ReleaseNode(TzuvXMLNode* oNode);
+  // Frees every wrapper this wrapper holds (the document node keeps its document element
+  // wrapper).
   void ClearNodes();
   // A second wrapper of the same node, held by the document element wrapper.
   TzuvXMLNode* Clone();
@@ -170,11 +172,14 @@ class TzuvXMLNode {
 
  private:
   bool ApplyFormatAttribute();
+  void FreeHeldWrappers();
   // Links child into parent before ref, with the automatic indentation when it applies.
   void InsertIndented(_xmlNode* parent, _xmlNode* child, _xmlNode* ref,
                       bool parentIsDocumentObject, bool& rememberedElementChildren);
   void InsertNodeBefore(TzuvXMLNode* oNewChild, TzuvXMLNode* oRefChild, const char* where);
   TzuvXMLNode* ChildElementOrNew(std::string_view name);
+  // A new element in this node's own tree, appended as AppendChild appends.
+  _xmlNode* AppendNewElement(std::string_view name);
   _xmlNode* FindElementNode(std::string_view sPath) const;
   template <class Visit>
   _xmlNode* SiblingWalk(std::string_view sStart, Visit visit);

@@ -49,13 +49,6 @@ bool QualifiedNameIs(const xmlNode* node, std::string_view name, bool noCase) {
   return noCase ? platform::utf8::SameTextAscii(name, localView) : name == localView;
 }
 
-bool IsBlankText(const xmlChar* text) {
-  if (text == nullptr) return true;
-  for (; *text; ++text)
-    if (*text != ' ' && *text != '\t' && *text != '\n' && *text != '\r') return false;
-  return true;
-}
-
 [[noreturn]] void Hierarchy() { throw EDomException("Hierarchy request error."); }
 
 void FreeNode(xmlNodePtr node) {
@@ -424,7 +417,6 @@ void CheckInsert(xmlNodePtr parent, xmlNodePtr node, xmlNodePtr ref) {
     case XML_DOCUMENT_FRAG_NODE: break;
     case XML_DOCUMENT_NODE:
     case XML_HTML_DOCUMENT_NODE: {
-      if (node->type == XML_TEXT_NODE && IsBlankText(node->content)) break;
       if (node->type == XML_PI_NODE || node->type == XML_COMMENT_NODE) break;
       if (node->type != XML_ELEMENT_NODE) Hierarchy();
       for (xmlNodePtr c = parent->children; c != nullptr; c = c->next)
@@ -471,6 +463,41 @@ void AddOrphan(xmlNodePtr node) {
     slot->orphans.insert(node);
   else
     FreeNode(node);  // a node of no document of ours: nothing else holds it
+}
+
+namespace {
+
+xmlNodePtr Registered(xmlNodePtr node) {
+  if (node == nullptr) throw std::bad_alloc();
+  AddOrphan(node);
+  return node;
+}
+
+}  // namespace
+
+xmlNodePtr NewElementNode(xmlDocPtr doc, std::string_view name) {
+  CheckName(name);
+  return Registered(xmlNewDocNode(doc, nullptr, X(std::string(name)), nullptr));
+}
+
+xmlNodePtr NewTextNode(xmlDocPtr doc, std::string_view text) {
+  return Registered(xmlNewDocText(doc, X(std::string(text))));
+}
+
+xmlNodePtr NewCommentNode(xmlDocPtr doc, std::string_view text) {
+  return Registered(xmlNewDocComment(doc, X(std::string(text))));
+}
+
+xmlNodePtr NewCDataNode(xmlDocPtr doc, std::string_view text) {
+  const std::string data(text);
+  return Registered(xmlNewCDataBlock(doc, X(data), static_cast<int>(data.size())));
+}
+
+xmlNodePtr NewPINode(xmlDocPtr doc, std::string_view target, std::string_view data) {
+  CheckName(target);
+  // "xml" in any case is reserved for the declaration.
+  if (platform::utf8::SameTextAscii(target, "xml")) throw EDomException("Invalid character error.");
+  return Registered(xmlNewDocPI(doc, X(std::string(target)), X(std::string(data))));
 }
 
 void FreeIfUnused(xmlNodePtr node) {

@@ -101,6 +101,13 @@ void LinkBefore(xmlNodePtr parent, xmlNodePtr node, xmlNodePtr ref);
 // Unlinks node from the tree; it stays valid (as an orphan) when a wrapper points into it,
 // else it is freed at once.
 void Detach(xmlNodePtr node);
+// New nodes of doc, outside the tree (registered as orphans). A name that is not an XML
+// name raises EDomException "Invalid character error.".
+xmlNodePtr NewElementNode(xmlDocPtr doc, std::string_view name);
+xmlNodePtr NewTextNode(xmlDocPtr doc, std::string_view text);
+xmlNodePtr NewCommentNode(xmlDocPtr doc, std::string_view text);
+xmlNodePtr NewCDataNode(xmlDocPtr doc, std::string_view text);
+xmlNodePtr NewPINode(xmlDocPtr doc, std::string_view target, std::string_view data);
 // Registers a node made outside the tree.
 void AddOrphan(xmlNodePtr node);
 // Frees an unlinked node at once when no wrapper points into it any more.

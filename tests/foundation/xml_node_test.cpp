@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -290,9 +291,11 @@ TEST_F(XmlNodeTest, CommentAtDocumentLevel) {
   Load("<r/>");
   doc.DomDocument()->AddComment("by document");
   root->AddComment("by root");
-  std::string text = doc.DOMToString();
-  EXPECT_EQ(text.substr(0, text.find("<r")),
-            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><!--by document--><!--by root-->");
+  // Nothing is indented at document level, also through a plain wrapper of the document.
+  EXPECT_EQ(doc.DOMToString(),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><!--by document--><!--by root--><r/>");
+  EXPECT_EQ(MessageOf([&] { doc.DomDocument()->AppendChild(doc.DomDocument()->CreateXMLTextNode("\n")); }),
+            "Hierarchy request error.");
   TzuvXMLNode* loose = NewElement("loose");
   EXPECT_EQ(MessageOf([&] { loose->AddComment("x"); }),
             "No parent node available on TzuvXMLNode.InsertBeforeThis");
@@ -519,6 +522,70 @@ TEST_F(XmlNodeTest, DeepTreesNeedNoRecursion) {
   EXPECT_EQ(cur->NodeValue(), "bottom");
   const std::string written = doc.DOMToString();
   EXPECT_GT(written.size(), static_cast<std::size_t>(kDepth * 7));
+}
+
+// Random edits, moves, removals, releases and reloads in a fixed order: refused edits raise
+// the layer's or the DOM's errors, everything written parses again, and (under the
+// sanitizers) nothing is used after it is freed or left unfreed.
+TEST_F(XmlNodeTest, RandomEditSequencesKeepTheTreeSound) {
+  std::mt19937 random(20261214);
+  auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  Load("<r><a x='1'>t<b/></a><c/></r>");
+  std::vector<TzuvXMLNode*> held;  // wrappers held by root, plus what they hand out
+  auto any = [&]() -> TzuvXMLNode* { return held.empty() ? root : held[pick(static_cast<int>(held.size()))]; };
+  const char* names[] = {"a", "b", "c", "d"};
+  for (int step = 0; step < 4000; ++step) {
+    try {
+      switch (pick(14)) {
+        case 0: held.push_back(root->FindFirstElementInTree(names[pick(4)])); break;
+        case 1: held.push_back(any()->FirstChild()); break;
+        case 2: held.push_back(any()->NextSibling()); break;
+        case 3: held.push_back(doc.DomDocument()->CreateXMLElement(names[pick(4)])); break;
+        case 4: any()->AppendChild(any()); break;
+        case 5: any()->InsertBefore(any(), any()); break;
+        case 6: {
+          TzuvXMLNode* child = any();
+          TzuvXMLNode* parent = child->ParentNode();
+          // (The root stays: a document without one is not written as well-formed XML.)
+          if (parent != nullptr && parent->NodeType() != ntDocument) parent->RemoveChild(child);
+          break;
+        }
+        case 7: any()->SetTextContent("v" + std::to_string(step)); break;
+        case 8: any()->SetAttributeValue(names[pick(4)], "&<>\"'"); break;
+        case 9: held.push_back(any()->CloneNode(pick(2) == 0)); break;
+        case 10: any()->CreatePath("d/e"); break;
+        case 11: any()->AddComment("c"); break;
+        case 12:
+          root->ClearNodes();
+          doc.DomDocument()->ClearNodes();
+          held.clear();
+          break;
+        case 13:
+          // A reload keeps the wrappers held so far working on the earlier tree.
+          if (pick(10) == 0) {
+            doc.DomDocument()->SetAutoFormatting(pick(2) == 0);
+            Load(doc.DOMToString());
+          } else if (pick(40) == 0) {
+            doc.Clear();  // frees what root holds
+            held.clear();
+            Load("<r><a/></r>");
+          }
+          break;
+      }
+    } catch (const EzuvXMLDocException&) {
+    } catch (const EDomException&) {
+    }
+    std::erase(held, nullptr);
+    if (held.size() > 200) {
+      root->ClearNodes();
+      doc.DomDocument()->ClearNodes();
+      held.clear();
+    }
+    if (step % 500 == 0) {
+      TzuvXMLDocument reread;
+      EXPECT_NO_THROW(reread.StringToDOM(doc.DOMToString())) << "step " << step;
+    }
+  }
 }
 
 }  // namespace
