@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <functional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -353,6 +354,44 @@ TEST(XmlDocumentTest, ShippedFileLoadsChangesAndSavesInItsExpectedForm) {
   testsupport::TempDir dir;
   doc.SaveFile(dir.Path("out.xml"));
   EXPECT_EQ(dir.Read("out.xml"), platform::ReadFileBytes(folder + "instructions.expected.xml"));
+}
+
+// Damaged copies of a real file (bytes flipped, cut, doubled) either load or raise the
+// parser's error; whatever loads can be walked, written and read back.
+TEST(XmlDocumentTest, DamagedFilesLoadOrFailCleanly) {
+  const std::string original =
+      platform::ReadFileBytes(std::string(ZUV_TEST_DATA_DIR) + "/xml/instructions.xml");
+  std::mt19937 random(1214);
+  int loaded = 0;
+  for (int round = 0; round < 300; ++round) {
+    std::string bytes = original;
+    const int edits = 1 + static_cast<int>(random() % 4);
+    for (int e = 0; e < edits && !bytes.empty(); ++e) {
+      const std::size_t at = random() % bytes.size();
+      switch (random() % 4) {
+        case 0: bytes[at] = static_cast<char>(random() % 256); break;
+        case 1: bytes.resize(at); break;
+        case 2: bytes.insert(at, bytes.substr(at, random() % 40)); break;
+        case 3: bytes.erase(at, random() % 8); break;
+      }
+    }
+    TzuvXMLDocument doc;
+    std::istringstream in(bytes);
+    try {
+      doc.LoadFromStream(&in);
+    } catch (const EParserException&) {
+      continue;
+    }
+    ++loaded;
+    int elements = 0;
+    doc.DomDocument()->TraverseElements([&](TzuvXMLNode* node) {
+      node->TextContent();
+      return ++elements > 0;
+    });
+    TzuvXMLDocument again;
+    EXPECT_NO_THROW(again.StringToDOM(doc.DOMToString())) << "round " << round;
+  }
+  EXPECT_GT(loaded, 0);
 }
 
 }  // namespace
