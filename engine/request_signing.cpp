@@ -116,7 +116,8 @@ std::string SignWithRequestKey(THmacHash hash, std::string_view message) {
       OPENSSL_cleanse(fromEnvironment->data(), fromEnvironment->size());
     }
   }
-  if (key.Value().empty()) throw platform::Exception(std::string("No request signing key is set (environment variable ") +
+  if (key.Value().empty())
+    throw platform::Exception(std::string("No request signing key is set (environment variable ") +
                               kSigningKeyVariable + ").");
   if (!IsKeyForm(key.Value())) throw platform::Exception(kKeyFormMessage);
   return HmacBase64(hash, key.Value(), message);

@@ -1,7 +1,7 @@
 // The system routines for dates and times, numbers, program information, identifiers and
 // the input stream, run through an engine.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -219,16 +219,16 @@ TEST_F(SystemDatesTest, GetISOUTCTimeIsUtcWithoutFractionOrZone) {
   EXPECT_EQ(text.substr(4, 1) + text.substr(7, 1) + text.substr(10, 1) + text.substr(13, 1) +
                 text.substr(16, 1),
             "--T::");
-  const platform::DateTime value =
-      platform::EncodeDate(platform::StrToInt(text.substr(0, 4)),
-                           platform::StrToInt(text.substr(5, 2)),
-                           platform::StrToInt(text.substr(8, 2))) +
-      platform::EncodeTime(platform::StrToInt(text.substr(11, 2)),
-                           platform::StrToInt(text.substr(14, 2)),
-                           platform::StrToInt(text.substr(17, 2)), 0);
+  const platform::DateTime value = platform::EncodeDate(platform::StrToInt(text.substr(0, 4)),
+                                                        platform::StrToInt(text.substr(5, 2)),
+                                                        platform::StrToInt(text.substr(8, 2))) +
+                                   platform::EncodeTime(platform::StrToInt(text.substr(11, 2)),
+                                                        platform::StrToInt(text.substr(14, 2)),
+                                                        platform::StrToInt(text.substr(17, 2)), 0);
   EXPECT_LE(platform::SecondsBetween(value, platform::NowUtc()), 1);
   EXPECT_EQ(std::llabs(platform::SecondsBetween(value, platform::Now()) - 5 * 3600) <= 1, true);
-  EXPECT_EQ(Error("[GetISOUTCTime(\"x\")]"), "GetISOUTCTime: 1 items found but 0 expected.\r\nx\r\n");
+  EXPECT_EQ(Error("[GetISOUTCTime(\"x\")]"),
+            "GetISOUTCTime: 1 items found but 0 expected.\r\nx\r\n");
 }
 
 TEST_F(SystemDatesTest, SumAndMultiply) {
@@ -268,7 +268,8 @@ TEST_F(SystemDatesTest, USA2NumKeepsDigitsAndDropsThousandsSeparators) {
       {"[USA2Num(\"1 000\")]", ""},
   };
   ExpectResults(cases);
-  EXPECT_EQ(Error("[USA2Num(\"1\",\"2\")]"), "USA2Num: 2 items found but 1 expected.\r\n1\r\n2\r\n");
+  EXPECT_EQ(Error("[USA2Num(\"1\",\"2\")]"),
+            "USA2Num: 2 items found but 1 expected.\r\n1\r\n2\r\n");
 }
 
 TEST_F(SystemDatesTest, ProgramNameAndVersion) {

@@ -30,7 +30,8 @@ struct Vector {
 TEST(HmacBase64Test, PublishedTestVectors) {
   const std::vector<Vector> vectors = {
       // RFC 2202 case 1: b617318655057264e28bc0b6fb378c8ef146be00
-      {"2202-1", THmacHash::Sha1, std::string(20, '\x0b'), "Hi There", "thcxhlUFcmTii8C2+zeMjvFGvgA="},
+      {"2202-1", THmacHash::Sha1, std::string(20, '\x0b'), "Hi There",
+       "thcxhlUFcmTii8C2+zeMjvFGvgA="},
       // RFC 2202 case 2: effcdf6ae5eb2fa2d27416d5f184df9c259a7c79
       {"2202-2", THmacHash::Sha1, "Jefe", "what do ya want for nothing?",
        "7/zfauXrL6LSdBbV8YTfnCWafHk="},
@@ -48,8 +49,7 @@ TEST(HmacBase64Test, PublishedTestVectors) {
        "Test Using Larger Than Block-Size Key - Hash Key First",
        "gLJCY8fBo+u3FJPB3XvotJtG0fQbSu7BEhsBN4P481JrVtA34F8lmL0P0iFdah5SleZPc/Y/CuyLkVqYXXhlmA=="},
   };
-  for (const Vector& v : vectors)
-    EXPECT_EQ(HmacBase64(v.hash, v.key, v.data), v.base64) << v.name;
+  for (const Vector& v : vectors) EXPECT_EQ(HmacBase64(v.hash, v.key, v.data), v.base64) << v.name;
 }
 
 TEST(RequestTextToSignTest, CaseChangesTouchAsciiLettersOnly) {
@@ -87,17 +87,21 @@ class SigningTest : public ::testing::Test {
 
 // Expected signatures computed independently (openssl dgst -hmac with the key above).
 TEST_F(SigningTest, SignsWithSha512WithoutASixthPartAndSha1WithIt) {
-  const std::string sha512 = Resolve("[HMACSignRequest(\"get\",\"AbC\",\"/Path\",\"4\",\"5\",\"\")]");
-  EXPECT_EQ(sha512,
-            "JIoXpFpo9FMRFb9ZDCmuwq6htorVnYcXW61y4+jgJ3dSmxkR/1+AYX8u+uQguSwegKnVV/d9baCRefS7jjh5Ug==");
+  const std::string sha512 =
+      Resolve("[HMACSignRequest(\"get\",\"AbC\",\"/Path\",\"4\",\"5\",\"\")]");
+  EXPECT_EQ(
+      sha512,
+      "JIoXpFpo9FMRFb9ZDCmuwq6htorVnYcXW61y4+jgJ3dSmxkR/1+AYX8u+uQguSwegKnVV/d9baCRefS7jjh5Ug==");
   EXPECT_EQ(sha512.size(), 88u);
-  const std::string sha1 = Resolve("[HMACSignRequest(\"get\",\"AbC\",\"/Path\",\"4\",\"5\",\"x\")]");
+  const std::string sha1 =
+      Resolve("[HMACSignRequest(\"get\",\"AbC\",\"/Path\",\"4\",\"5\",\"x\")]");
   EXPECT_EQ(sha1, "cZ0YX5teuW8aCV/IdACZ4HxHwBw=");
   EXPECT_EQ(sha1.size(), 28u);
   EXPECT_EQ(Resolve("[HMACSignRequest(\"GET\",\"abc\",\"/path\",\"4\",\"5\",\"\")]"), sha512);
-  EXPECT_EQ(Resolve("[HMACSignRequest(\"post\",\"ÄbC\",\"/V1/Quotes?ID=7\",\"{\"\"A\"\":1}\","
-                    "\"2024-03-05T14:07:09\",\"\")]"),
-            "+qSDgCG75KonflJPz0LP8Zx0l1mW7KaR9Qn+P+f1WFJeWNWQrIdF5/TRemg/1xZQ42NZupqZfC4bCsaEgquHcA==");
+  EXPECT_EQ(
+      Resolve("[HMACSignRequest(\"post\",\"ÄbC\",\"/V1/Quotes?ID=7\",\"{\"\"A\"\":1}\","
+              "\"2024-03-05T14:07:09\",\"\")]"),
+      "+qSDgCG75KonflJPz0LP8Zx0l1mW7KaR9Qn+P+f1WFJeWNWQrIdF5/TRemg/1xZQ42NZupqZfC4bCsaEgquHcA==");
   EXPECT_EQ(Resolve("[HMACSignRequest(\"put\",\"HOST\",\"/\",\"\",\"\",\"second\")]"),
             "BJ/JkaE4ckDqISW9Jg2jz/beTQA=");
 }
@@ -110,7 +114,8 @@ TEST_F(SigningTest, ArgumentCountIsChecked) {
 TEST_F(SigningTest, KeyComesFromTheProgramElseTheEnvironment) {
   const std::string statement = "[HMACSignRequest(\"get\",\"AbC\",\"/Path\",\"4\",\"5\",\"x\")]";
   SetRequestSigningKey("");
-  EXPECT_EQ(Error(statement), "No request signing key is set (environment variable ZUV_SIGNING_KEY).");
+  EXPECT_EQ(Error(statement),
+            "No request signing key is set (environment variable ZUV_SIGNING_KEY).");
   {
     const testsupport::ScopedEnv env(kSigningKeyVariable, kKey);
     EXPECT_EQ(Resolve(statement), "cZ0YX5teuW8aCV/IdACZ4HxHwBw=");
@@ -138,7 +143,8 @@ TEST_F(SigningTest, MalformedKeysAreRefusedWithoutNamingThem) {
       SetRequestSigningKey(key);
       ADD_FAILURE() << key;
     } catch (const std::exception& e) {
-      EXPECT_STREQ(e.what(), "The request signing key must be 32 lower-case hexadecimal characters.");
+      EXPECT_STREQ(e.what(),
+                   "The request signing key must be 32 lower-case hexadecimal characters.");
     }
   }
   // The previous key stays in charge.
