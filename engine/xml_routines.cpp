@@ -1,0 +1,266 @@
+// The XML routine set: its tables of documents and node aliases, the navigation node, and
+// the path and selector rules that the navigation and data routines share.
+#include "engine/xml_routines.h"
+
+#include <charconv>
+
+#include <fmt/format.h>
+
+#include "engine/xml_routines_internal.h"
+#include "foundation/xml_document.h"
+#include "platform/convert.h"
+#include "platform/exception.h"
+#include "platform/utf8.h"
+
+namespace zuv {
+
+using xmlroutines::TTempNode;
+
+namespace xmlroutines {
+
+int ReadInt(std::string_view text) { return platform::StrToInt(text); }
+
+std::string Upper(std::string_view text) { return platform::utf8::AsciiUpperCase(text); }
+
+}  // namespace xmlroutines
+
+TXMLPathParts SplitXMLPath(const std::string& path) {
+  std::string_view rest = path;
+  if (!rest.empty() && rest.back() == '/') rest.remove_suffix(1);
+  const std::size_t slash = rest.rfind('/');
+  if (slash == std::string_view::npos) return {"", std::string(rest)};
+  return {std::string(rest.substr(0, slash)), std::string(rest.substr(slash + 1))};
+}
+
+namespace {
+
+// A selector cut at its first "=": name and value; without "=" it is all value.
+struct TSelector {
+  std::string name;
+  std::string value;
+};
+
+TSelector SplitSelector(const std::string& selector) {
+  const std::size_t eq = selector.find('=');
+  if (eq == std::string::npos) return {"", selector};
+  return {selector.substr(0, eq), selector.substr(eq + 1)};
+}
+
+// The child element of base that the selector chooses (held by base), made when create
+// allows it and it is missing.
+TTempNode FindOrCreateChild(TzuvXMLNode* base, const std::string& elementName,
+                            const TSelector& sel, bool create) {
+  if (sel.name.empty() && sel.value.empty()) {
+    if (!create) return {};
+    return TTempNode(base, base->CreatePath(elementName));
+  }
+  if (sel.name.empty()) {
+    const int k = xmlroutines::ReadInt(sel.value);
+    TTempNode cur(base, base->FindFirstChildElementByName(elementName));
+    if (!cur && create) cur = TTempNode(base, base->CreatePath(elementName));
+    for (int i = 1; cur && i < k; ++i) {
+      TTempNode next(base, base->FindNextChildElementByName(cur.get()));
+      if (!next && create) next = TTempNode(base, base->CreatePath(elementName));
+      cur = std::move(next);
+    }
+    return cur;
+  }
+  if (sel.value.empty()) return {};
+  TTempNode found(base, base->FindElementByAttribute(elementName, sel.name, sel.value));
+  if (!found) found = TTempNode(base, base->FindElementByChildValue(elementName, sel.name, sel.value));
+  if (!found && create) {
+    found = TTempNode(base, base->CreatePath(elementName));
+    found->SetAttributeValue(sel.name, sel.value);
+  }
+  return found;
+}
+
+}  // namespace
+
+// --- Life
+
+TzuvXML_cpIII::TzuvXML_cpIII(void* pData) {
+  PopulateLists();
+  SetData(pData);
+}
+
+// The documents take every wrapper of theirs along; nothing else is released one by one.
+TzuvXML_cpIII::~TzuvXML_cpIII() = default;
+
+// --- Tables
+
+TzuvXML_cpIII::TDocEntry& TzuvXML_cpIII::EntryByAlias(const std::string& alias) {
+  for (TDocEntry& entry : FDocs)
+    if (entry.alias == alias) return entry;
+  throw platform::Exception(fmt::format("Unrecognized XML Document instance with alias {}", alias));
+}
+
+TzuvXML_cpIII::TDocEntry* TzuvXML_cpIII::EntryOf(const TzuvXMLDocument* doc) {
+  for (TDocEntry& entry : FDocs)
+    if (entry.doc.get() == doc) return &entry;
+  return nullptr;
+}
+
+TzuvXMLDocument& TzuvXML_cpIII::DocumentByAlias(const std::string& alias) {
+  return *EntryByAlias(alias).doc;
+}
+
+TzuvXMLNode* TzuvXML_cpIII::ManagedNodeByAlias(const std::string& alias) {
+  // Entry i carries the alias i + 1, so only the canonical decimal text can match.
+  std::int64_t number = 0;
+  const char* first = alias.data();
+  const char* last = first + alias.size();
+  const auto [end, ec] = std::from_chars(first, last, number);
+  if (ec == std::errc() && end == last && number >= 1 &&
+      number <= static_cast<std::int64_t>(FManagedNodes.size()) &&
+      std::to_string(number) == alias) {
+    const TNodeEntry& entry = FManagedNodes[static_cast<std::size_t>(number - 1)];
+    if (entry.doc != nullptr) return entry.pinned.node;
+  }
+  throw platform::Exception(fmt::format("Unrecognized XML Node instance with alias {}", alias));
+}
+
+std::string TzuvXML_cpIII::AddManagedNodeAlias(const TPinned& pinned) {
+  if (pinned.node == nullptr) return {};
+  FManagedNodes.push_back({pinned.node->XMLDocument(), pinned});
+  ++FLastManagedNodeKey;
+  return std::to_string(FLastManagedNodeKey);
+}
+
+std::string TzuvXML_cpIII::AliasOf(TzuvXMLNode* temp, TzuvXMLNode* holder) {
+  if (temp == nullptr) return {};
+  TTempNode guard(holder, temp);
+  return AddManagedNodeAlias(Pin(temp));
+}
+
+TzuvXMLNode* TzuvXML_cpIII::NavigationNode(TDocEntry& entry) {
+  switch (entry.navKind) {
+    case TNavKind::Root: return entry.doc->DocumentElement();
+    case TNavKind::Node: return entry.nav.node;
+    case TNavKind::Unset: break;
+  }
+  throw platform::Exception("Invalid NavigationNode");
+}
+
+void TzuvXML_cpIII::ReleaseNavigation(TDocEntry& entry) {
+  if (entry.navKind == TNavKind::Node) Unpin(entry.nav);
+  entry.nav = {};
+}
+
+void TzuvXML_cpIII::SetNavigationNode(TDocEntry& entry, const TPinned& pinned) {
+  ReleaseNavigation(entry);
+  entry.nav = pinned;
+  entry.navKind = TNavKind::Node;
+}
+
+void TzuvXML_cpIII::SetNavigationRoot(TDocEntry& entry) {
+  ReleaseNavigation(entry);
+  entry.navKind = TNavKind::Root;
+}
+
+// A new wrapper of node, held by its document. A wrapper that holds no node is made as the
+// child that a parent with children hands out past its last child.
+TzuvXML_cpIII::TPinned TzuvXML_cpIII::Pin(TzuvXMLNode* node) {
+  if (node->AssociatedToDOMNode()) {
+    TzuvXMLNode* clone = node->Clone();
+    return {node->OwnerDocument()->DocumentElement(), clone, clone};
+  }
+  TzuvDOMDocument* dom = node->OwnerDocument();
+  if (TzuvXMLNode* none = dom->GetChildNodeByIndex(-1)) return {dom, none, none};
+  // A document without children: an element of its own (outside the tree) serves.
+  TzuvXMLNode* anchor = dom->CreateXMLElement("unattached");
+  anchor->AddCDATASection({});
+  return {dom, anchor, anchor->GetChildNodeByIndex(-1)};
+}
+
+void TzuvXML_cpIII::Unpin(const TPinned& pinned) {
+  if (pinned.holder != nullptr) pinned.holder->ReleaseNode(pinned.anchor);
+}
+
+void TzuvXML_cpIII::RemoveChildSafely(TzuvXMLNode* parent, TzuvXMLNode* child) {
+  // RemoveChild releases the child when the receiver holds it; remembered wrappers are held
+  // by the document element's wrapper, so that one never receives the call itself.
+  if (!parent->AssociatedToDOMNode()) return parent->RemoveChild(child);  // raises
+  TzuvXMLNode* root = parent->OwnerDocument()->DocumentElement();
+  TTempNode receiver(root, parent->Clone());
+  receiver->RemoveChild(child);
+}
+
+// --- Paths and selectors
+
+bool TzuvXML_cpIII::DoExistNode(TDocEntry& entry, const std::string& path,
+                                const std::string& selector, bool absolute) {
+  const TXMLPathParts parts = SplitXMLPath(path);
+  const TSelector sel = SplitSelector(selector);
+  TPinned target;
+  {
+    TTempNode base;
+    if (absolute) {
+      base = TTempNode(entry.doc->DocumentElement(), entry.doc->GetElement(parts.parent));
+    } else {
+      TzuvXMLNode* nav = NavigationNode(entry);
+      base = TTempNode(nav, nav->GetCurrentRelativeElement(parts.parent));
+    }
+    if (!base) return false;
+    TTempNode child = FindOrCreateChild(base.get(), parts.last, sel, false);
+    if (!child) return false;
+    target = Pin(child.get());
+  }
+  SetNavigationNode(entry, target);
+  return true;
+}
+
+void TzuvXML_cpIII::DoGotoNode(TDocEntry& entry, const std::string& path,
+                               const std::string& selector, bool absolute) {
+  const TXMLPathParts parts = SplitXMLPath(path);
+  const TSelector sel = SplitSelector(selector);
+  TPinned target;
+  {
+    TTempNode base;
+    if (absolute) {
+      TzuvXMLDocument& doc = *entry.doc;
+      base = TTempNode(doc.DocumentElement(), doc.GetElement(parts.parent));
+      if (!base) base = TTempNode(doc.DocumentElement(), doc.CreatePath(parts.parent));
+    } else {
+      TzuvXMLNode* nav = NavigationNode(entry);
+      base = TTempNode(nav, nav->GetCurrentRelativeElement(parts.parent));
+      if (!base) base = TTempNode(nav, nav->CreatePath(parts.parent));
+    }
+    TTempNode child = FindOrCreateChild(base.get(), parts.last, sel, true);
+    // A selector with a name and no value chooses nothing: the navigation node stays.
+    if (!child) return;
+    target = Pin(child.get());
+  }
+  SetNavigationNode(entry, target);
+}
+
+bool TzuvXML_cpIII::DoGotoChildByIndex(TDocEntry& entry, const std::string& path,
+                                       const std::string& name, const std::string& index,
+                                       bool absolute) {
+  const int k = xmlroutines::ReadInt(index);
+  TPinned target;
+  {
+    TTempNode base;
+    if (absolute) {
+      base = TTempNode(entry.doc->DocumentElement(), entry.doc->GetElement(path));
+    } else {
+      TzuvXMLNode* nav = NavigationNode(entry);
+      base = TTempNode(nav, nav->GetCurrentRelativeElement(path));
+    }
+    if (!base || k < 0) return false;
+    TTempNode child;
+    if (name.empty()) {
+      child = TTempNode(base.get(), base->GetChildNodeByIndex(k));
+    } else {
+      child = TTempNode(base.get(), base->FindFirstChildElementByName(name));
+      for (int i = 0; child && i < k; ++i)
+        child = TTempNode(base.get(), base->FindNextChildElementByName(child.get()));
+    }
+    if (!child) return false;
+    target = Pin(child.get());
+  }
+  SetNavigationNode(entry, target);
+  return true;
+}
+
+}  // namespace zuv

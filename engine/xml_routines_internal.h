@@ -1,0 +1,50 @@
+// Internal to the XML routine set's modules: the guard of a search result and the small
+// readers of routine arguments.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "foundation/xml_node.h"
+
+namespace zuv::xmlroutines {
+
+// A wrapper that a search handed out, released through its holder when the guard ends.
+class TTempNode {
+ public:
+  TTempNode() = default;
+  TTempNode(TzuvXMLNode* holder, TzuvXMLNode* node) : holder_(holder), node_(node) {}
+  ~TTempNode() { Reset(); }
+  TTempNode(TTempNode&& other) noexcept
+      : holder_(std::exchange(other.holder_, nullptr)), node_(std::exchange(other.node_, nullptr)) {}
+  TTempNode& operator=(TTempNode&& other) noexcept {
+    if (this != &other) {
+      Reset();
+      holder_ = std::exchange(other.holder_, nullptr);
+      node_ = std::exchange(other.node_, nullptr);
+    }
+    return *this;
+  }
+  TTempNode(const TTempNode&) = delete;
+  TTempNode& operator=(const TTempNode&) = delete;
+
+  TzuvXMLNode* get() const { return node_; }
+  TzuvXMLNode* operator->() const { return node_; }
+  explicit operator bool() const { return node_ != nullptr; }
+  void Reset() {
+    if (holder_ != nullptr && node_ != nullptr) holder_->ReleaseNode(node_);
+    holder_ = node_ = nullptr;
+  }
+
+ private:
+  TzuvXMLNode* holder_ = nullptr;
+  TzuvXMLNode* node_ = nullptr;
+};
+
+// The platform's integer conversion (raises its conversion error).
+int ReadInt(std::string_view text);
+// Upper-cased ASCII letters.
+std::string Upper(std::string_view text);
+
+}  // namespace zuv::xmlroutines
