@@ -116,46 +116,46 @@ bool TzuvIISystem_cpII::ReleaseRowList(const std::string& item, const TStringLis
 // --- Plain lists
 
 std::string TzuvIISystem_cpII::list_Create(const std::string& n, const TStringList& p) {
-  DoRoutineValidate(n, 0, p);
+  if (!DoRoutineValidate(n, 0, p)) return {};
   auto list = std::make_unique<TStringList>();
   CurrentList current(fList, *list);
   return AddManagedList(std::move(list));
 }
 
 std::string TzuvIISystem_cpII::list_Release(const std::string& n, const TStringList& p) {
-  DoRoutineValidate(n, 1, p);
+  if (!DoRoutineValidate(n, 1, p)) return {};
   GetManagedList(Arg(p, 0));
   FObjects.erase(FObjects.begin() + ManagedListIndex(Arg(p, 0)));
   return {};
 }
 
 std::string TzuvIISystem_cpII::list_Count(const std::string& n, const TStringList& p) {
-  DoRoutineValidate(n, 1, p);
+  if (!DoRoutineValidate(n, 1, p)) return {};
   return std::to_string(GetManagedList(Arg(p, 0)).size());
 }
 
 std::string TzuvIISystem_cpII::list_GetByIndex(const std::string& n, const TStringList& p) {
-  DoRoutineValidate(n, 2, p);
+  if (!DoRoutineValidate(n, 2, p)) return {};
   const TStringList& list = GetManagedList(Arg(p, 0));
   return list[CheckedIndex(platform::StrToInt(Arg(p, 1)), list.size())];
 }
 
 std::string TzuvIISystem_cpII::list_SetByIndex(const std::string& n, const TStringList& p) {
-  DoRoutineValidate(n, 3, p);
+  if (!DoRoutineValidate(n, 3, p)) return {};
   TStringList& list = GetManagedList(Arg(p, 0));
   list[CheckedIndex(platform::StrToInt(Arg(p, 1)), list.size())] = Arg(p, 2);
   return {};
 }
 
 std::string TzuvIISystem_cpII::list_Add(const std::string& n, const TStringList& p) {
-  DoRoutineValidate(n, 2, p);
+  if (!DoRoutineValidate(n, 2, p)) return {};
   TStringList& list = GetManagedList(Arg(p, 0));
   list.push_back(Arg(p, 1));
   return std::to_string(list.size() - 1);
 }
 
 std::string TzuvIISystem_cpII::list_Delete(const std::string& n, const TStringList& p) {
-  DoRoutineValidate(n, 2, p);
+  if (!DoRoutineValidate(n, 2, p)) return {};
   TStringList& list = GetManagedList(Arg(p, 0));
   CurrentList current(fList, list);
   list.erase(list.begin() + static_cast<std::ptrdiff_t>(CheckedIndex(platform::StrToInt(Arg(p, 1)), list.size())));
@@ -163,7 +163,7 @@ std::string TzuvIISystem_cpII::list_Delete(const std::string& n, const TStringLi
 }
 
 std::string TzuvIISystem_cpII::list_Remove(const std::string& n, const TStringList& p) {
-  DoRoutineValidate(n, 2, p);
+  if (!DoRoutineValidate(n, 2, p)) return {};
   TStringList& list = GetManagedList(Arg(p, 0));
   CurrentList current(fList, list);
   const int index = IndexOfText(list, Arg(p, 1));
@@ -172,14 +172,14 @@ std::string TzuvIISystem_cpII::list_Remove(const std::string& n, const TStringLi
 }
 
 std::string TzuvIISystem_cpII::list_IndexOf(const std::string& n, const TStringList& p) {
-  DoRoutineValidate(n, 2, p);
+  if (!DoRoutineValidate(n, 2, p)) return {};
   TStringList& list = GetManagedList(Arg(p, 0));
   CurrentList current(fList, list);
   return std::to_string(IndexOfText(list, Arg(p, 1)));
 }
 
 std::string TzuvIISystem_cpII::list_Insert(const std::string& n, const TStringList& p) {
-  DoRoutineValidate(n, 3, p);
+  if (!DoRoutineValidate(n, 3, p)) return {};
   TStringList& list = GetManagedList(Arg(p, 0));
   CurrentList current(fList, list);
   const std::size_t at = CheckedIndex(platform::StrToInt(Arg(p, 1)), list.size(), true);
@@ -188,7 +188,7 @@ std::string TzuvIISystem_cpII::list_Insert(const std::string& n, const TStringLi
 }
 
 std::string TzuvIISystem_cpII::list_Clear(const std::string& n, const TStringList& p) {
-  DoRoutineValidate(n, 1, p);
+  if (!DoRoutineValidate(n, 1, p)) return {};
   TStringList& list = GetManagedList(Arg(p, 0));
   CurrentList current(fList, list);
   list.clear();
@@ -196,7 +196,7 @@ std::string TzuvIISystem_cpII::list_Clear(const std::string& n, const TStringLis
 }
 
 std::string TzuvIISystem_cpII::list_Pack(const std::string& n, const TStringList& p) {
-  DoRoutineValidate(n, 1, p);
+  if (!DoRoutineValidate(n, 1, p)) return {};
   TStringList& list = GetManagedList(Arg(p, 0));
   CurrentList current(fList, list);
   std::erase_if(list, [](const std::string& item) { return item.empty() || item == "0"; });
@@ -204,7 +204,7 @@ std::string TzuvIISystem_cpII::list_Pack(const std::string& n, const TStringList
 }
 
 std::string TzuvIISystem_cpII::list_DelimitedText(const std::string& n, const TStringList& p) {
-  DoRoutineValidate(n, 3, p);
+  if (!DoRoutineValidate(n, 3, p)) return {};
   TStringList& list = GetManagedList(Arg(p, 0));
   CurrentList current(fList, list);
   // Case-sensitive; an empty delimiter is never found, so the whole text is one item.
@@ -219,12 +219,12 @@ std::string TzuvIISystem_cpII::ValidObjAlias(const std::string&, const TStringLi
 // --- Array lists
 
 std::string TzuvIISystem_cpII::array_list_Create(const std::string& n, const TStringList& p) {
-  DoRoutineValidate(n, 0, p);
+  if (!DoRoutineValidate(n, 0, p)) return {};
   return AddManagedList(std::make_unique<TStringList>());
 }
 
 std::string TzuvIISystem_cpII::array_list_Release(const std::string& n, const TStringList& p) {
-  DoRoutineValidate(n, 1, p);
+  if (!DoRoutineValidate(n, 1, p)) return {};
   TStringList& rows = GetManagedList(Arg(p, 0));
   for (const std::string& item : rows)
     if (!ReleaseRowList(item, rows)) ThrowListIndex(-1);
@@ -233,12 +233,12 @@ std::string TzuvIISystem_cpII::array_list_Release(const std::string& n, const TS
 }
 
 std::string TzuvIISystem_cpII::array_list_Count(const std::string& n, const TStringList& p) {
-  DoRoutineValidate(n, 1, p);
+  if (!DoRoutineValidate(n, 1, p)) return {};
   return std::to_string(GetManagedList(Arg(p, 0)).size());
 }
 
 std::string TzuvIISystem_cpII::array_list_GetByIndex(const std::string& n, const TStringList& p) {
-  DoRoutineValidate(n, 3, p);
+  if (!DoRoutineValidate(n, 3, p)) return {};
   const TStringList& rows = GetManagedList(Arg(p, 0));
   const std::int32_t row = platform::StrToInt(Arg(p, 1));
   const std::int32_t column = platform::StrToInt(Arg(p, 2));
@@ -250,14 +250,14 @@ std::string TzuvIISystem_cpII::array_list_GetByIndex(const std::string& n, const
 }
 
 std::string TzuvIISystem_cpII::array_list_Add(const std::string& n, const TStringList& p) {
-  DoRoutineValidate(n, 2, p);
+  if (!DoRoutineValidate(n, 2, p)) return {};
   TStringList& rows = GetManagedList(Arg(p, 0));
   rows.push_back(Arg(p, 1));
   return std::to_string(rows.size() - 1);
 }
 
 std::string TzuvIISystem_cpII::array_list_Delete(const std::string& n, const TStringList& p) {
-  DoRoutineValidate(n, 2, p);
+  if (!DoRoutineValidate(n, 2, p)) return {};
   TStringList& rows = GetManagedList(Arg(p, 0));
   const std::size_t at = CheckedIndex(platform::StrToInt(Arg(p, 1)), rows.size());
   const std::string item = rows[at];
@@ -267,7 +267,7 @@ std::string TzuvIISystem_cpII::array_list_Delete(const std::string& n, const TSt
 }
 
 std::string TzuvIISystem_cpII::array_list_Remove(const std::string& n, const TStringList& p) {
-  DoRoutineValidate(n, 2, p);
+  if (!DoRoutineValidate(n, 2, p)) return {};
   TStringList& rows = GetManagedList(Arg(p, 0));
   const int at = IndexOfText(rows, Arg(p, 1));
   if (at >= 0) rows.erase(rows.begin() + at);
@@ -276,12 +276,12 @@ std::string TzuvIISystem_cpII::array_list_Remove(const std::string& n, const TSt
 }
 
 std::string TzuvIISystem_cpII::array_list_IndexOf(const std::string& n, const TStringList& p) {
-  DoRoutineValidate(n, 2, p);
+  if (!DoRoutineValidate(n, 2, p)) return {};
   return std::to_string(IndexOfText(GetManagedList(Arg(p, 0)), Arg(p, 1)));
 }
 
 std::string TzuvIISystem_cpII::array_list_Insert(const std::string& n, const TStringList& p) {
-  DoRoutineValidate(n, 3, p);
+  if (!DoRoutineValidate(n, 3, p)) return {};
   TStringList& rows = GetManagedList(Arg(p, 0));
   const std::size_t at = CheckedIndex(platform::StrToInt(Arg(p, 1)), rows.size(), true);
   rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(at), Arg(p, 2));
@@ -289,7 +289,7 @@ std::string TzuvIISystem_cpII::array_list_Insert(const std::string& n, const TSt
 }
 
 std::string TzuvIISystem_cpII::array_list_Clear(const std::string& n, const TStringList& p) {
-  DoRoutineValidate(n, 1, p);
+  if (!DoRoutineValidate(n, 1, p)) return {};
   TStringList& rows = GetManagedList(Arg(p, 0));
   for (const std::string& item : rows)
     if (!ReleaseRowList(item, rows)) ThrowListIndex(-1);

@@ -349,6 +349,11 @@ TEST_F(SystemFilesTest, PathArithmetic) {
       {"ChangeFileExt", {"a.txt", ""}, "a"},
       {"ChangeFileExt", {"C:\\d.x\\a", ".xml"}, "C:\\d.x\\a.xml"},
       {"ExpandFileName", {"C:\\a\\..\\b\\.\\c.txt"}, "C:\\b\\c.txt"},
+      {"ExtractFilePath", {""}, ""},
+      {"ExtractFileName", {""}, ""},
+      {"ChangeFileExt", {"", ".x"}, ".x"},
+      {"ExpandFileName", {""}, ""},
+      {"ExpandFileName", {"C:\\.."}, "C:\\"},
   };
   for (const Case& c : cases) EXPECT_EQ(Call(c.routine, c.args), c.expected) << c.routine << " " << c.args[0];
 }
