@@ -128,6 +128,43 @@ TEST_F(XmlRoutinesTest, NodeAliasesCountSeparatelyAndDieWithTheirDocument) {
   EXPECT_EQ(R("[xml_GetCurrentNode(\"" + b + "\")]"), "5");
 }
 
+TEST_F(XmlRoutinesTest, BadInputGivesErrorsAndKeepsTheDocument) {
+  R("[CreateXMLDoc()]");  // no content yet
+  const Step errors[] = {
+      {"[DOMToString(\"1\")]", "Source node not specified."},
+      {"[SaveFile(\"1\",\"" + dir_.Path("empty.xml") + "\",\"\")]", "Source node not specified."},
+      {"[xml_CreateNode(\"1\",\"1\",\"a\",\"\")]", "Source node not specified."},
+      {"[AddProcessingInstruction(\"1\",\"p\",\"d\")]", "Source node not specified."},
+      {"[StringToDOM(\"1\",\"\")]", "Empty string."},
+      {"[GotoRootNode(\"1\")][SetRelativeXMLData(\"1\",\"\",\"v\")]",
+       "The specified node path was invalid (Empty path string on CreatePath)"},
+      {"[GotoRelativeNode(\"1\",\"a/b\",\"\")]", "No source node specified on TzuvXMLNode.AppendChild"},
+  };
+  for (const Step& s : errors) EXPECT_EQ(Err(s.statement), s.expected) << s.statement;
+  RunSteps({
+      {"[xml_CurrNodeName(\"1\")][xml_CurrNodeType(\"1\")][GetRelativeXMLData(\"1\",\"a\")]", "0"},
+      {"[RemoveNodes(\"1\")][RemovePIByTarget(\"1\",\"p\")][GetLeafCount(\"1\",\"\",\"0\")]", "0"},
+      {"[GetAbsoluteXMLData(\"1\",\"R/a\")][ExistAbsoluteNode(\"1\",\"R/a\",\"1\")]", "0"},
+  });
+
+  Var("good", "<R><a>1</a></R>");
+  Var("bad", "<R><a>1</R>");
+  R("[StringToDOM(\"1\",{good})]");
+  EXPECT_EQ(Err("[StringToDOM(\"1\",{bad})]"), "Parser error.");
+  EXPECT_EQ(Err("[LoadFromInputStream(\"1\",{bad})]"), "Parser error.");
+  EXPECT_EQ(Body("1"), "<R><a>1</a></R>");
+}
+
+TEST_F(XmlRoutinesTest, UnattachedNodesOfADocumentWithoutElement) {
+  // The document element removed, its wrapper (with children) is all that is left.
+  Doc("<R REMOVENODE=\"\"><a/></R>");
+  R("[RemoveNodes(\"1\")][GotoRootNode(\"1\")]");
+  EXPECT_EQ(Body("1"), "");
+  EXPECT_EQ(R("[xml_CurrNodeGetChildByIndex(\"1\",\"3\")]"), "1");
+  EXPECT_EQ(R("[xml_NodeType(\"1\")][xml_GoNode(\"1\")][xml_CurrNodeName(\"1\")]"), "0");
+  EXPECT_EQ(R("[xml_GetCurrentNode(\"1\")][GotoParentNode(\"1\",\"1\")][xml_CurrNodeType(\"1\")]"), "20");
+}
+
 // --- Navigation
 
 TEST_F(XmlRoutinesTest, NavigationNodeIsUnsetUntilARoutineSetsIt) {
