@@ -87,6 +87,23 @@ TzuvXML_cpIII::TzuvXML_cpIII(void* pData) {
 // The documents take every wrapper of theirs along; nothing else is released one by one.
 TzuvXML_cpIII::~TzuvXML_cpIII() = default;
 
+bool TzuvXML_cpIII::ExecuteRoutine(const std::string& sName, TStringList& oParams,
+                                   std::string& sValue) {
+  const int index = InstructionsBroker().GetIndex(sName);
+  if (index < 0) return false;
+  const TInstructionItem& item = InstructionsBroker().Item(index);
+  if (!item.OnInstruction) return false;
+  if (item.ParamCount != kAnyParamCount) {
+    if (!DoRoutineValidate(sName, item.ParamCount, oParams)) {
+      sValue.clear();
+      return true;
+    }
+    ValidParamCount(sName, item.ParamCount, oParams);
+  }
+  sValue = item.OnInstruction(sName, oParams);
+  return true;
+}
+
 // --- Tables
 
 TzuvXML_cpIII::TDocEntry& TzuvXML_cpIII::EntryByAlias(const std::string& alias) {

@@ -30,6 +30,10 @@ class TzuvXML_cpIII : public Tzuv_cpI_InstructionInterface {
   ~TzuvXML_cpIII() override;
 
   void PopulateLists() override;
+  // A routine whose argument count the validation hook declines does nothing and gives empty
+  // text; without a hook a wrong count raises the count error rather than reading past the
+  // arguments.
+  bool ExecuteRoutine(const std::string& sName, TStringList& oParams, std::string& sValue) override;
 
   // The number of documents and node aliases registered now (for tests and diagnostics).
   std::size_t DocumentCount() const { return FDocs.size(); }

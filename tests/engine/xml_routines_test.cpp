@@ -10,6 +10,7 @@
 #include "engine/engine.h"
 #include "engine/parser.h"
 #include "platform/command_line.h"
+#include "platform/exception.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "support/temp_dir.h"
@@ -90,6 +91,22 @@ TEST_F(XmlRoutinesTest, RegistersTheRoutinesInOrderWithTheirCounts) {
   EXPECT_EQ(Err("[LoadFromInputStream(\"1\")]"), "LoadFromInputStream: 1 items found but 2 expected.\r\n1\r\n");
   EXPECT_EQ(R("[CreateXMLDoc(\"ignored\")]"), "1");
   EXPECT_EQ(Err("[RemoveNodes()]"), "List index out of bounds (0)");
+}
+
+TEST_F(XmlRoutinesTest, DeclinedCountCheckDoesNothingButInputStreamStillRaises) {
+  TzuvXML_cpIII set;
+  TStringList none;
+  std::string value = "NOTSET";
+  EXPECT_THROW(set.ExecuteRoutine("ReleaseXMLDoc", none, value), platform::Exception);  // no hook
+  set.OnRoutineValidate = [](const std::string&, int, const TStringList&) { return false; };
+  EXPECT_TRUE(set.ExecuteRoutine("ReleaseXMLDoc", none, value));
+  EXPECT_EQ(value, "");
+  TStringList one{"1"};
+  EXPECT_THROW(set.ExecuteRoutine("LoadFromInputStream", one, value), platform::Exception);
+  EXPECT_TRUE(set.ExecuteRoutine("CreateXMLDoc", one, value));
+  EXPECT_EQ(value, "1");
+  EXPECT_FALSE(set.ExecuteRoutine("NoSuchRoutine", none, value));
+  EXPECT_EQ(value, "1");
 }
 
 TEST_F(XmlRoutinesTest, DocumentAliasesCountUpAndAreNeverReused) {
