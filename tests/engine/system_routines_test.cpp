@@ -66,20 +66,35 @@ class SystemRoutinesTest : public ::testing::Test {
 
 TEST_F(SystemRoutinesTest, RoutinesAreRegisteredInTableOrder) {
   const TInstructionsBroker& broker = engine_->SystemSet().InstructionsBroker();
+  // 111 entries for 109 names: ResolveVar and XXX stand twice.
   const std::vector<std::string> expected = {
-      "GetParamCount", "GetParamByIndex", "GetParamByName", "SetParamVars", "Abort", "RunAtPath",
-      "IncludeScript", "ScriptPathExists", "ThisScriptFileName", "LessThan", "GreaterThan",
-      "Equal", "NotEqual", "IfThen", "LOGGING", "GetVar", "SetVar", "ResolveVar", "ResolveVar",
-      "Echo", "UserMessageClear", "UserMessageAdd", "UserMessageGetList", "AddToLog",
-      "UserMessageShow", "GetVarCount", "GetVarNameByIndex", "GetVarValueByIndex", "XXX", "XXX"};
+      "GetParamCount", "GetParamByIndex", "GetParamByName", "SetParamVars", "Sum", "Multiply",
+      "Abort", "RunAtPath", "IncludeScript", "ScriptPathExists", "ThisScriptFileName",
+      "LessThan", "GreaterThan", "Equal", "NotEqual", "IfThen", "DATE", "TIME", "FormatDate",
+      "SERIALDATE", "SERIALTIME", "CurrentYear", "DaysBetween", "SecondsBetween", "IncDay",
+      "IncMonth", "IncYear", "Yesterday", "APPNAME", "APPVERSION", "RunProgram", "APPDATE",
+      "NEWGUID", "LOGGING", "GetVar", "SetVar", "ResolveVar", "ResolveVar", "GetIniSectionCount",
+      "GetIniSectionByIndex", "GetIniValue", "GetIniNameValuesCount", "GetIniNameValues",
+      "SetIniValue", "GetRegValue", "DirFileExists", "DeleteFile", "RenameFile", "IndexOfValue",
+      "ValueByIndex", "CopyFile", "ForceDirectories", "list_Create", "list_Release",
+      "list_Count", "list_GetByIndex", "list_SetByIndex", "list_Add", "list_Delete",
+      "list_Remove", "list_IndexOf", "list_Insert", "list_Clear", "list_Pack",
+      "list_DelimitedText", "array_list_Create", "array_list_Release", "array_list_Count",
+      "array_list_GetByIndex", "array_list_Add", "array_list_Delete", "array_list_Remove",
+      "array_list_IndexOf", "array_list_Insert", "array_list_Clear", "Echo", "UserMessageClear",
+      "UserMessageAdd", "UserMessageGetList", "AddToLog", "UserMessageShow", "ShowMessage",
+      "InputBox", "OpenDialog", "FormatIn", "FormatOut", "LoadFromFile", "SaveToFile",
+      "AppendToFile", "FileDateStr", "EncryptText", "DecryptText", "EncryptTextNoSpace",
+      "DecryptTextNoSpace", "ExtractFilePath", "ExtractFileName", "GetTempFile",
+      "DeleteTempFiles", "GetVarCount", "GetVarNameByIndex", "GetVarValueByIndex", "Sleep",
+      "ValidObjAlias", "ExpandFileName", "ChangeFileExt", "XXX", "XXX", "USA2Num",
+      "GetInputStream", "HMACSignRequest", "GetISOUTCTime"};
   std::vector<std::string> names;
   for (int i = 0; i < broker.Count(); ++i) names.push_back(broker.Name(i));
   EXPECT_EQ(names, expected);
-  EXPECT_EQ(broker.GetIndex("resolvevar"), 17);
-  EXPECT_EQ(broker.GetIndex("xxx"), 28);
-  EXPECT_EQ(broker.GetIndex("Sum"), -1);  // its group is not part of this build
+  EXPECT_EQ(broker.GetIndex("resolvevar"), 36);
+  EXPECT_EQ(broker.GetIndex("xxx"), 105);
   EXPECT_EQ(Resolve("[ResolveVar(\"none\")][XXX()][xxx()]"), "");
-  EXPECT_EQ(Error("[Sum(\"1\",\"2\")]"), "Routine or variable not recognized: Sum(\"1\",\"2\")");
 }
 
 TEST_F(SystemRoutinesTest, WrongArgumentCountFailsWithTheItemCountMessage) {
