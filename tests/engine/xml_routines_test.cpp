@@ -683,6 +683,23 @@ TEST_F(XmlRoutinesTest, CDATAContentByAlias) {
   EXPECT_EQ(Body("1"), "<R><a><![CDATA[z]]></a></R>");
 }
 
+TEST_F(XmlRoutinesTest, ScriptBuildsSavesAndReadsARequest) {
+  Var("outFile", dir_.Path("request.xml"));
+  engine_->SetFileName(kDataDir + "request_script.xml");
+  engine_->SetInstructionPath("Build/Request");
+  engine_->Run();
+  TParserObj& parser = engine_->Parser();
+  EXPECT_EQ(parser.GetVariable("saved"), dir_.Path("request.xml"));
+  EXPECT_EQ(parser.GetVariable("loaded"), "1");
+  EXPECT_EQ(parser.GetVariable("second"), "N2");
+  EXPECT_EQ(parser.GetVariable("count"), "3");
+  EXPECT_EQ(parser.GetVariable("date"), "2021-03-04");
+  EXPECT_EQ(xml_.DocumentCount(), 1u);
+  const std::string saved = dir_.Read("request.xml");
+  EXPECT_EQ(saved.find("CustPermId"), std::string::npos);  // no empty value on ACORD
+  EXPECT_NE(saved.find("<Policy Seq=\"3\">\r\n\t\t\t<Num>N3</Num>"), std::string::npos) << saved;
+}
+
 // --- Conversions and time
 
 TEST_F(XmlRoutinesTest, AcordConversions) {
