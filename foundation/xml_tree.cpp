@@ -281,6 +281,50 @@ int AncestorCount(const xmlNode* node) {
   return count;
 }
 
+// --- Texts that enter the tree
+
+std::string XmlSafeText(std::string_view text) {
+  bool plain = true;
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x80 || (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r')) {
+      plain = false;
+      break;
+    }
+  }
+  if (plain) return std::string(text);
+  std::string safe;
+  safe.reserve(text.size());
+  std::size_t offset = 0;
+  while (offset < text.size()) {
+    const std::size_t start = offset;
+    char32_t c = platform::utf8::Decode(text, offset);
+    const bool allowed = c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
+                         (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+    // An invalid sequence decodes as U+FFFD too.
+    if (allowed && c != platform::utf8::kReplacement)
+      safe.append(text.substr(start, offset - start));
+    else
+      platform::utf8::Append(safe, platform::utf8::kReplacement);
+  }
+  return safe;
+}
+
+std::string XmlSafeComment(std::string_view text) {
+  std::string safe = XmlSafeText(text);
+  for (std::size_t at = safe.find("--"); at != std::string::npos; at = safe.find("--", at))
+    safe.insert(at + 1, " ");
+  if (!safe.empty() && safe.back() == '-') safe += ' ';
+  return safe;
+}
+
+std::string XmlSafePIData(std::string_view text) {
+  std::string safe = XmlSafeText(text);
+  for (std::size_t at = safe.find("?>"); at != std::string::npos; at = safe.find("?>", at))
+    safe.insert(at + 1, " ");
+  return safe;
+}
+
 // --- Values
 
 std::string NodeValue(const xmlNode* node) {
@@ -319,7 +363,7 @@ void ReplaceAttributeValue(xmlAttrPtr attr, std::string_view value) {
       xmlFreeNode(child);
     child = next;
   }
-  xmlNodePtr textNode = xmlNewDocText(attr->doc, X(text));
+  xmlNodePtr textNode = xmlNewDocText(attr->doc, X(XmlSafeText(text)));
   if (textNode == nullptr) throw std::bad_alloc();
   textNode->parent = reinterpret_cast<xmlNodePtr>(attr);
   attr->children = attr->last = textNode;
@@ -336,9 +380,13 @@ void SetNodeValue(xmlNodePtr node, std::string_view value) {
       break;
     case XML_TEXT_NODE:
     case XML_CDATA_SECTION_NODE:
+      xmlNodeSetContent(node, X(XmlSafeText(value)));
+      break;
     case XML_COMMENT_NODE:
+      xmlNodeSetContent(node, X(XmlSafeComment(value)));
+      break;
     case XML_PI_NODE:
-      xmlNodeSetContent(node, X(std::string(value)));
+      xmlNodeSetContent(node, X(XmlSafePIData(value)));
       break;
     default:
       break;  // elements and documents have no value of their own
@@ -381,14 +429,14 @@ void SetAttribute(xmlNodePtr element, std::string_view name, std::string_view va
   CheckName(name);
   if (xmlNsPtr ns = FindNamespaceDecl(element, name)) {
     xmlFree(const_cast<xmlChar*>(ns->href));
-    ns->href = xmlStrdup(X(std::string(value)));
+    ns->href = xmlStrdup(X(XmlSafeText(value)));
     return;
   }
   if (xmlAttrPtr attr = FindAttribute(element, name)) {
     ReplaceAttributeValue(attr, value);
     return;
   }
-  if (xmlNewProp(element, X(std::string(name)), X(std::string(value))) == nullptr)
+  if (xmlNewProp(element, X(std::string(name)), X(XmlSafeText(value))) == nullptr)
     throw std::bad_alloc();
 }
 
@@ -481,15 +529,15 @@ xmlNodePtr NewElementNode(xmlDocPtr doc, std::string_view name) {
 }
 
 xmlNodePtr NewTextNode(xmlDocPtr doc, std::string_view text) {
-  return Registered(xmlNewDocText(doc, X(std::string(text))));
+  return Registered(xmlNewDocText(doc, X(XmlSafeText(text))));
 }
 
 xmlNodePtr NewCommentNode(xmlDocPtr doc, std::string_view text) {
-  return Registered(xmlNewDocComment(doc, X(std::string(text))));
+  return Registered(xmlNewDocComment(doc, X(XmlSafeComment(text))));
 }
 
 xmlNodePtr NewCDataNode(xmlDocPtr doc, std::string_view text) {
-  const std::string data(text);
+  const std::string data = XmlSafeText(text);
   return Registered(xmlNewCDataBlock(doc, X(data), static_cast<int>(data.size())));
 }
 
@@ -497,7 +545,7 @@ xmlNodePtr NewPINode(xmlDocPtr doc, std::string_view target, std::string_view da
   CheckName(target);
   // "xml" in any case is reserved for the declaration.
   if (platform::utf8::SameTextAscii(target, "xml")) throw EDomException("Invalid character error.");
-  return Registered(xmlNewDocPI(doc, X(std::string(target)), X(std::string(data))));
+  return Registered(xmlNewDocPI(doc, X(std::string(target)), X(XmlSafePIData(data))));
 }
 
 void FreeIfUnused(xmlNodePtr node) {

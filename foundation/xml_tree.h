@@ -90,6 +90,15 @@ void RemoveAttribute(xmlNodePtr element, std::string_view name);
 // The namespace declaration "xmlns" or "xmlns:p" of element, or null.
 xmlNsPtr FindNamespaceDecl(const xmlNode* element, std::string_view attributeName);
 
+// --- Texts that enter the tree
+// What XML 1.0 can hold: an invalid UTF-8 sequence and a character XML does not allow (a
+// control character other than TAB, LF and CR, U+FFFE, U+FFFF) become U+FFFD, so that a
+// written document always reads back. Comments also lose "--" (written "- -") and a final
+// "-"; processing-instruction data loses "?>" (written "? >").
+std::string XmlSafeText(std::string_view text);
+std::string XmlSafeComment(std::string_view text);
+std::string XmlSafePIData(std::string_view text);
+
 // --- Edits
 // Raises EDomException unless node may be inserted into parent before ref (ref null: at
 // the end): the same document, a kind the parent can hold, not an ancestor of the parent,

@@ -394,5 +394,25 @@ TEST(XmlDocumentTest, DamagedFilesLoadOrFailCleanly) {
   EXPECT_GT(loaded, 0);
 }
 
+// Text that XML cannot hold is made safe as it enters the tree, so that a written document
+// always reads back.
+TEST(XmlDocumentTest, TextXmlCannotHoldIsReplaced) {
+  TzuvXMLDocument doc;
+  doc.StringToDOM("<r/>");
+  doc.DomDocument()->SetAutoFormatting(false);
+  doc.WriteField("a", std::string("x\xFF y \x01 z\0w \xC3\xA9", 13));
+  doc.DocumentElement()->SetAttributeValue("b", "\xC3(");
+  doc.DocumentElement()->AddCDATASection("\x02");
+  doc.DocumentElement()->GetElement("a")->AddComment("a--b-");
+  doc.AddProcessingInstruction("p", "x?>y");
+  TzuvXMLDocument again;
+  again.StringToDOM(doc.DOMToString());
+  EXPECT_EQ(again.ReadField("a"), "x\xEF\xBF\xBD y \xEF\xBF\xBD z\xEF\xBF\xBDw \xC3\xA9");
+  EXPECT_EQ(again.DocumentElement()->GetAttributeValue("b"), "\xEF\xBF\xBD(");
+  EXPECT_EQ(again.DocumentElement()->CDATAContent(), "\xEF\xBF\xBD");
+  EXPECT_EQ(again.DocumentElement()->FirstChild()->NodeValue(), "a- -b- ");
+  EXPECT_EQ(again.FindPIByTargetName("p")->PIData(), "x? >y");
+}
+
 }  // namespace
 }  // namespace zuv
