@@ -7,6 +7,10 @@
 // (ReleaseNode), the list is cleared, or that wrapper dies. Callers never delete wrappers.
 // Wrappers never own the libxml2 nodes; nodes removed from the tree, or made and never
 // inserted, stay valid while any wrapper of their document still points at them.
+//
+// Texts that XML 1.0 cannot hold (invalid UTF-8, control characters other than TAB, LF and
+// CR) enter the tree as U+FFFD, so that every written document reads back. Nothing is
+// indented at document level.
 #pragma once
 
 #include <cstddef>
