@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <memory>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -725,7 +725,12 @@ TEST_F(XmlRoutinesTest, XmlDateTimeUsesTheStandardOffsetInWholeHours) {
     testsupport::ScopedEnv tz("TZ", zone);
     EXPECT_EQ(TimeZoneSuffix(), suffix) << zone;
     const std::string value = R("[XMLDATETIME(\"ignored\")]");
-    EXPECT_TRUE(std::regex_match(value, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:00)"))) << value;
+    // yyyy-mm-ddThh:nn:ss followed by the offset
+    const std::string shape = "dddd-dd-ddTdd:dd:dd";
+    ASSERT_EQ(value.size(), shape.size() + 6) << value;
+    for (std::size_t i = 0; i < shape.size(); ++i)
+      EXPECT_EQ(shape[i] == 'd' ? (std::isdigit(static_cast<unsigned char>(value[i])) ? 'd' : '?') : value[i],
+                shape[i]) << value;
     EXPECT_EQ(value.substr(19), suffix);
   }
   tzset();
