@@ -39,6 +39,9 @@ class TzuvXML_cpIII : public Tzuv_cpI_InstructionInterface {
   std::size_t DocumentCount() const { return FDocs.size(); }
   std::size_t ManagedNodeCount() const { return FManagedNodes.size(); }
 
+ private:
+  using Self = TzuvXML_cpIII;
+
   // A remembered wrapper: `node` is what routines use; `anchor` is what is released through
   // `holder` (the same wrapper, or the one that holds it).
   struct TPinned {
@@ -47,12 +50,9 @@ class TzuvXML_cpIII : public Tzuv_cpI_InstructionInterface {
     TzuvXMLNode* node = nullptr;
   };
 
- private:
-  using Self = TzuvXML_cpIII;
-
   enum class TNavKind { Unset, Root, Node };
   struct TLeaf {
-    std::string key;   // the absolute path without its slashes
+    std::string key;   // the absolute path without its slashes, upper-cased
     std::string path;  // the absolute path
   };
   struct TDocEntry {

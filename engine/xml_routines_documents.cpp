@@ -289,15 +289,14 @@ std::string TzuvXML_cpIII::GetLeafCount(const std::string&, const TStringList& p
       throw platform::Exception("XML Node not associated with XML Document on FindLeafNodes");
     if (!element->HasElementChildren()) {
       std::string path = element->AbsolutePath();
-      std::string key = path;
+      std::string key = platform::utf8::UpperCase(path);  // compared without regard to case
       std::erase(key, '/');
       leaves.push_back({std::move(key), std::move(path)});
     }
     return true;
   });
-  std::stable_sort(leaves.begin(), leaves.end(), [](const TLeaf& a, const TLeaf& b) {
-    return platform::utf8::UpperCase(a.key) < platform::utf8::UpperCase(b.key);
-  });
+  std::stable_sort(leaves.begin(), leaves.end(),
+                   [](const TLeaf& a, const TLeaf& b) { return a.key < b.key; });
   entry.leaves = std::move(leaves);
   return std::to_string(entry.leaves.size());
 }
