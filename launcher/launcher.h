@@ -1,0 +1,34 @@
+// Tolvane: restarts the integration mode (Quorin.exe in the launcher's own folder) with the
+// launcher's own command line plus "/AUTOP", waits for it and ends with exit code 0.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zuv::launcher {
+
+inline constexpr std::string_view kQuorinFileName = "Quorin.exe";
+inline constexpr std::string_view kAutoQuoteSwitch = "/AUTOP";
+
+// The command line with every occurrence of ownFileName, in any case and also inside an
+// argument, replaced by "Quorin.exe", followed by " /AUTOP".
+std::string BuildQuorinCommandLine(std::string_view commandLine, std::string_view ownFileName);
+
+// The command line with its program word (the first word, quoted or not) replaced by
+// programPath. Empty when programPath cannot be written as a program word (it holds a quote).
+std::string ReplaceProgramWord(std::string_view commandLine, std::string_view programPath);
+
+// True when the program that commandLine names is the running launcher's own file.
+bool NamesLauncherItself(std::string_view commandLine);
+
+// The command line the launcher starts, or none when every form of it would start the
+// launcher itself. A line whose program is the launcher (named without its full file name,
+// or Quorin.exe being a link to it) starts Quorin.exe from the launcher's folder instead.
+std::optional<std::string> LaunchCommandLine(std::string_view processCommandLine,
+                                             std::string_view programPath);
+
+// The whole program after InitProcess: log scope, start and wait. Always 0.
+int RunLauncher();
+
+}  // namespace zuv::launcher
