@@ -407,6 +407,8 @@ TEST_F(XmlRoutinesTest, LeafListsSortedByPath) {
                      {"[GetLeafCount(\"1\",\"ACORD/Nothing\",\"1\")][GetLeafNameByIndex(\"1\",\"1\")]", "0"},
                  });
   EXPECT_EQ(Err("[GetLeafCount(\"1\",\"ACORD/SignonRq\",\"maybe\")]"), "'maybe' is not a valid boolean value");
+  Doc("<R><C/><b/></R>");  // keys compared without regard to case
+  EXPECT_EQ(R("[GetLeafCount(\"2\",\"R\",\"\")][GetLeafNameByIndex(\"2\",\"1\")]"), "2R/b");
   EXPECT_EQ(Err("[GetLeafNameByIndex(\"1\",\"one\")]"), "'one' is not a valid integer value");
 }
 
