@@ -1,0 +1,266 @@
+#include "engine/http_client.h"
+
+#include <curl/curl.h>
+#include <openssl/ssl.h>
+#include <openssl/x509_vfy.h>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include "platform/utf8.h"
+
+namespace zuv {
+
+namespace {
+
+struct CurlEasyDeleter {
+  void operator()(CURL* h) const { curl_easy_cleanup(h); }
+};
+struct CurlSlistDeleter {
+  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+struct CurlMimeDeleter {
+  void operator()(curl_mime* m) const { curl_mime_free(m); }
+};
+using CurlEasy = std::unique_ptr<CURL, CurlEasyDeleter>;
+using CurlSlist = std::unique_ptr<curl_slist, CurlSlistDeleter>;
+using CurlMime = std::unique_ptr<curl_mime, CurlMimeDeleter>;
+
+void GlobalInit() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// --- Certificate errors to ignore, kept on the TLS context for the verify callback
+
+int CertIgnoreIndex() {
+  static const int index = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
+  return index;
+}
+
+unsigned CertErrorFlag(int error) {
+  switch (error) {
+    case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
+    case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
+    case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:
+    case X509_V_ERR_CERT_UNTRUSTED:
+      return kCertIgnoreUnknownCA;
+    case X509_V_ERR_CERT_HAS_EXPIRED:
+    case X509_V_ERR_CERT_NOT_YET_VALID:
+      return kCertIgnoreDate;
+    case X509_V_ERR_INVALID_PURPOSE:
+      return kCertIgnoreWrongUsage;
+    default:
+      return 0;  // never ignored
+  }
+}
+
+int VerifyCallback(int preverifyOk, X509_STORE_CTX* store) {
+  if (preverifyOk) return 1;
+  auto* ssl = static_cast<SSL*>(
+      X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
+  if (ssl == nullptr) return 0;
+  const auto ignore = static_cast<unsigned>(
+      reinterpret_cast<std::uintptr_t>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), CertIgnoreIndex())));
+  const unsigned flag = CertErrorFlag(X509_STORE_CTX_get_error(store));
+  if (flag == 0 || (ignore & flag) == 0) return 0;
+  // Cleared, so that the handshake's verify result reports only errors not ignored.
+  X509_STORE_CTX_set_error(store, X509_V_OK);
+  return 1;
+}
+
+CURLcode SslContextFunction(CURL*, void* sslctx, void* userptr) {
+  auto* ctx = static_cast<SSL_CTX*>(sslctx);
+  SSL_CTX_set_ex_data(ctx, CertIgnoreIndex(), userptr);
+  SSL_CTX_set_verify(ctx, SSL_CTX_get_verify_mode(ctx), VerifyCallback);
+  return CURLE_OK;
+}
+
+// --- Transfer callbacks
+
+struct Transfer {
+  CURL* handle = nullptr;
+  THttpResponse response;
+  long stallTimeoutMs = 0;
+  bool stalled = false;
+  curl_off_t lastDown = -1;
+  curl_off_t lastUp = -1;
+  std::chrono::steady_clock::time_point lastMove = std::chrono::steady_clock::now();
+};
+
+size_t WriteBody(char* data, size_t size, size_t count, void* user) {
+  static_cast<Transfer*>(user)->response.body.append(data, size * count);
+  return size * count;
+}
+
+std::string_view TrimLineEnd(std::string_view line) {
+  while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
+  return line;
+}
+
+size_t WriteHeader(char* data, size_t size, size_t count, void* user) {
+  auto& response = static_cast<Transfer*>(user)->response;
+  const std::string_view line = TrimLineEnd(std::string_view(data, size * count));
+  if (line.starts_with("HTTP/")) {
+    // A new answer (after a redirect, a continue or an authentication challenge).
+    response.headerLines.clear();
+    response.statusLine = std::string(line);
+    response.statusText.clear();
+    const auto code = line.find(' ');
+    if (code != std::string_view::npos) {
+      const auto text = line.find(' ', code + 1);
+      if (text != std::string_view::npos) response.statusText = std::string(line.substr(text + 1));
+    }
+  } else if (!line.empty()) {
+    response.headerLines.emplace_back(line);
+  }
+  return size * count;
+}
+
+int TransferInfo(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow) {
+  auto& t = *static_cast<Transfer*>(user);
+  const auto now = std::chrono::steady_clock::now();
+  curl_off_t connected = 0;
+  curl_easy_getinfo(t.handle, CURLINFO_CONNECT_TIME_T, &connected);
+  if (connected == 0 || dlnow != t.lastDown || ulnow != t.lastUp) {
+    t.lastDown = dlnow;
+    t.lastUp = ulnow;
+    t.lastMove = now;
+    return 0;
+  }
+  if (now - t.lastMove > std::chrono::milliseconds(t.stallTimeoutMs)) {
+    t.stalled = true;
+    return 1;  // aborts the transfer
+  }
+  return 0;
+}
+
+void Check(CURLcode code) {
+  if (code != CURLE_OK) throw EHttpError(curl_easy_strerror(code));
+}
+
+CurlMime BuildForm(CURL* handle, const std::vector<THttpFormPart>& parts) {
+  CurlMime mime(curl_mime_init(handle));
+  if (!mime) throw EHttpError("Out of memory");
+  for (const auto& part : parts) {
+    curl_mimepart* p = curl_mime_addpart(mime.get());
+    if (p == nullptr) throw EHttpError("Out of memory");
+    Check(curl_mime_name(p, part.name.c_str()));
+    Check(curl_mime_data(p, part.data.data(), part.data.size()));
+    if (!part.fileName.empty()) Check(curl_mime_filename(p, part.fileName.c_str()));
+    if (!part.contentType.empty()) Check(curl_mime_type(p, part.contentType.c_str()));
+  }
+  return mime;
+}
+
+}  // namespace
+
+std::string THttpResponse::Header(std::string_view name) const {
+  for (const auto& line : headerLines) {
+    const auto colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    if (!platform::utf8::SameTextAscii(std::string_view(line).substr(0, colon), name)) continue;
+    std::string_view value = std::string_view(line).substr(colon + 1);
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+    while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+    return std::string(value);
+  }
+  return {};
+}
+
+THttpResponse PerformHttpRequest(const THttpRequest& request) {
+  GlobalInit();
+  CurlEasy easy(curl_easy_init());
+  if (!easy) throw EHttpError("Cannot start an HTTP request");
+  CURL* h = easy.get();
+
+  Transfer transfer;
+  transfer.handle = h;
+  transfer.stallTimeoutMs = request.stallTimeoutMs;
+  char errorText[CURL_ERROR_SIZE] = {};
+
+  Check(curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText));
+  Check(curl_easy_setopt(h, CURLOPT_URL, request.url.c_str()));
+  Check(curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https"));
+  Check(curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https"));
+  Check(curl_easy_setopt(h, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1));
+  Check(curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L));
+  Check(curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, request.followRedirects ? 1L : 0L));
+  Check(curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L));
+  Check(curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, WriteBody));
+  Check(curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer));
+  Check(curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, WriteHeader));
+  Check(curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer));
+
+  // TLS: verified unless the request names the errors to ignore.
+  Check(curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L));
+  Check(curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST,
+                         (request.ignoreCertErrors & kCertIgnoreCommonName) ? 0L : 2L));
+  const unsigned chainIgnore = request.ignoreCertErrors & (kCertIgnoreUnknownCA | kCertIgnoreDate |
+                                                           kCertIgnoreWrongUsage);
+  if (chainIgnore != 0) {
+    Check(curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, SslContextFunction));
+    Check(curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA,
+                           reinterpret_cast<void*>(static_cast<std::uintptr_t>(chainIgnore))));
+  }
+
+  if (request.connectTimeoutMs > 0)
+    Check(curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, request.connectTimeoutMs));
+  if (request.stallTimeoutMs > 0) {
+    Check(curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, TransferInfo));
+    Check(curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer));
+    Check(curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L));
+  }
+
+  if (!request.user.empty()) {
+    Check(curl_easy_setopt(h, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC)));
+    Check(curl_easy_setopt(h, CURLOPT_USERNAME, request.user.c_str()));
+    Check(curl_easy_setopt(h, CURLOPT_PASSWORD, request.password.c_str()));
+  }
+
+  // Method and body.
+  CurlMime form;
+  if (request.multipart) {
+    form = BuildForm(h, request.formParts);
+    Check(curl_easy_setopt(h, CURLOPT_MIMEPOST, form.get()));
+  } else if (platform::utf8::SameTextAscii(request.method, "GET")) {
+    Check(curl_easy_setopt(h, CURLOPT_HTTPGET, 1L));
+  } else if (platform::utf8::SameTextAscii(request.method, "HEAD")) {
+    Check(curl_easy_setopt(h, CURLOPT_NOBODY, 1L));
+  } else {
+    Check(curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size())));
+    Check(curl_easy_setopt(h, CURLOPT_COPYPOSTFIELDS, request.body.c_str()));
+  }
+  if (!platform::utf8::SameTextAscii(request.method, "GET") &&
+      !platform::utf8::SameTextAscii(request.method, "HEAD") &&
+      !platform::utf8::SameTextAscii(request.method, "POST"))
+    Check(curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method.c_str()));
+
+  CurlSlist headers;
+  auto addHeader = [&headers](const std::string& line) {
+    curl_slist* next = curl_slist_append(headers.get(), line.c_str());
+    if (next == nullptr) throw EHttpError("Out of memory");
+    (void)headers.release();
+    headers.reset(next);
+  };
+  addHeader("Expect:");  // no waiting for a continue answer before the body
+  for (const auto& [name, value] : request.headers)
+    addHeader(value.empty() ? name + ";" : name + ": " + value);
+  Check(curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get()));
+
+  const CURLcode result = curl_easy_perform(h);
+  if (result != CURLE_OK) {
+    if (transfer.stalled) throw EHttpError("The operation timed out");
+    std::string message = curl_easy_strerror(result);
+    if (errorText[0] != '\0') message += std::string(": ") + errorText;
+    throw EHttpError(message);
+  }
+  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &transfer.response.status);
+  return std::move(transfer.response);
+}
+
+}  // namespace zuv

@@ -1,0 +1,74 @@
+// One blocking HTTP or HTTPS exchange over libcurl, shared by the HTTP routine set's request
+// objects, its form-posting client and its downloads.
+//
+// TLS certificates are always verified unless the request names exactly which certificate
+// errors to ignore (the request objects' documented option); nothing else turns checks off.
+// Only http and https addresses are fetched, also across redirects.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/exception.h"
+
+namespace zuv {
+
+// A request that did not reach an HTTP answer (name lookup, connection, TLS, time-out, ...).
+class EHttpError : public platform::Exception {
+ public:
+  using Exception::Exception;
+};
+
+// Certificate errors a request may ignore (the server request object's flag values).
+enum THttpCertIgnore : unsigned {
+  kCertIgnoreUnknownCA = 0x0100,
+  kCertIgnoreWrongUsage = 0x0200,
+  kCertIgnoreCommonName = 0x1000,
+  kCertIgnoreDate = 0x2000,
+  kCertIgnoreAll = 0x3300,
+};
+
+// One part of a multipart form body.
+struct THttpFormPart {
+  std::string name;
+  std::string data;         // bytes
+  std::string fileName;     // a file part when not empty
+  std::string contentType;  // empty: the client's choice
+};
+
+struct THttpRequest {
+  std::string method = "GET";
+  std::string url;
+  std::vector<std::pair<std::string, std::string>> headers;  // in order, as given
+  std::string body;  // bytes; sent for every method but GET and HEAD
+  // multipart/form-data body instead of `body` when not empty
+  std::vector<THttpFormPart> formParts;
+  bool multipart = false;
+  // Credentials sent with basic authentication when the user name is not empty.
+  std::string user;
+  std::string password;
+  // 0: no limit of our own.
+  long connectTimeoutMs = 0;
+  // The longest time the exchange may go without moving data once connected; 0: no limit.
+  long stallTimeoutMs = 0;
+  unsigned ignoreCertErrors = 0;  // THttpCertIgnore flags
+  bool followRedirects = true;
+};
+
+struct THttpResponse {
+  long status = 0;
+  std::string statusLine;  // "HTTP/1.1 200 OK"
+  std::string statusText;  // "OK"
+  std::vector<std::string> headerLines;  // "Name: value", of the final answer
+  std::string body;  // bytes
+
+  // The first header of that name (any case), or empty.
+  std::string Header(std::string_view name) const;
+};
+
+// Performs the exchange; raises EHttpError with libcurl's explanation when no answer came.
+// An answer with any status code is a response.
+THttpResponse PerformHttpRequest(const THttpRequest& request);
+
+}  // namespace zuv

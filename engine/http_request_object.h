@@ -1,0 +1,82 @@
+// The request object of the HTTP routine set's XMLHTTP routines: the plain kind or the
+// server kind (which adds time-outs and options), with open, request headers, send and the
+// response. Requests go through the libcurl client and complete inside Send, also when the
+// script opened them as asynchronous (the response is then ready at once).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/http_client.h"
+
+namespace zuv {
+
+// Texts of a response body: the charset of the content type, a byte-order mark, else UTF-8
+// when the bytes are valid UTF-8 and Windows-1252 when they are not (or when ansiDefault).
+std::string DecodeResponseText(std::string_view bytes, std::string_view contentType,
+                               bool ansiDefault);
+
+// The server object's option numbers.
+enum THttpServerOption : int {
+  kOptionUrlCodePage = 0,
+  kOptionEscapePercentInUrl = 1,
+  kOptionIgnoreServerCertErrors = 2,
+  kOptionSelectClientCert = 3,
+};
+
+class TXmlHttpRequestObject {
+ public:
+  explicit TXmlHttpRequestObject(bool server) : FServer(server) {}
+
+  bool IsServer() const { return FServer; }
+
+  // Milliseconds; 0 or less: no limit for that step.
+  void SetTimeouts(long resolveMs, long connectMs, long sendMs, long receiveMs);
+  long ConnectTimeoutMs() const { return FConnectMs; }
+  long StallTimeoutMs() const { return FStallMs; }
+
+  void Open(std::string method, std::string url, bool async, std::string user,
+            std::string password);
+  // Headers may be set before or after Open; a new Open after a Send starts a fresh list.
+  void SetRequestHeader(std::string name, std::string value);
+  // The body is text, sent as UTF-8. Raises EHttpError when no answer came.
+  void Send(const std::string& body);
+
+  // The response routines raise platform::Exception before a response exists.
+  long Status() const;
+  std::string StatusText() const;
+  std::string ResponseText() const;
+  std::string ResponseBody() const;  // one character per byte
+  std::string GetResponseHeader(std::string_view name) const;
+  std::string GetAllResponseHeaders() const;
+
+  // Server objects only (the caller checks); unknown numbers raise
+  // "The parameter is incorrect.".
+  std::string GetOption(int option) const;
+  void SetOption(int option, std::int32_t value);
+
+ private:
+  const THttpResponse& Response() const;
+  std::string EncodedUrl() const;
+
+  bool FServer;
+  long FConnectMs = 0;
+  long FStallMs = 0;
+  bool FOpened = false;
+  bool FSent = false;
+  std::string FMethod;
+  std::string FUrl;
+  std::string FUser;
+  std::string FPassword;
+  std::vector<std::pair<std::string, std::string>> FHeaders;
+  std::optional<THttpResponse> FResponse;
+  std::int32_t FUrlCodePage = 65001;
+  std::int32_t FEscapePercent = 0;
+  std::int32_t FIgnoreCertErrors = 0;  // certificates are verified unless the script says
+  std::int32_t FClientCert = 0;
+};
+
+}  // namespace zuv

@@ -1,0 +1,576 @@
+// The HTTP routine set against real HTTP and HTTPS servers on 127.0.0.1.
+//
+// The local peers are cpp-httplib servers; the test program needs the cpp-httplib library
+// (with its OpenSSL support) at link time. Built without it, the suite reports itself skipped.
+#include "engine/http_routines.h"
+
+#include <gtest/gtest.h>
+
+#if defined(CPPHTTPLIB_OPENSSL_SUPPORT)
+
+#include <httplib.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+#include <openssl/x509v3.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "engine/engine.h"
+#include "engine/http_request_object.h"
+#include "engine/parser.h"
+#include "platform/command_line.h"
+#include "platform/files.h"
+#include "support/temp_dir.h"
+
+namespace zuv {
+namespace {
+
+// --- A self-signed certificate made for the test (its name is deliberately not 127.0.0.1)
+
+struct PkeyFree {
+  void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
+};
+struct X509Free {
+  void operator()(X509* c) const { X509_free(c); }
+};
+struct FileClose {
+  void operator()(FILE* f) const { std::fclose(f); }
+};
+
+void WriteSelfSignedCertificate(const std::string& certPath, const std::string& keyPath,
+                                const char* subjectAltName) {
+  std::unique_ptr<EVP_PKEY, PkeyFree> key(EVP_EC_gen("P-256"));
+  ASSERT_TRUE(key);
+  std::unique_ptr<X509, X509Free> cert(X509_new());
+  X509_set_version(cert.get(), 2);
+  ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), 1);
+  X509_gmtime_adj(X509_getm_notBefore(cert.get()), -60);
+  X509_gmtime_adj(X509_getm_notAfter(cert.get()), 3600);
+  X509_set_pubkey(cert.get(), key.get());
+  X509_NAME* name = X509_get_subject_name(cert.get());
+  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                             reinterpret_cast<const unsigned char*>("zuv test peer"), -1, -1, 0);
+  X509_set_issuer_name(cert.get(), name);
+  X509V3_CTX ctx;
+  X509V3_set_ctx_nodb(&ctx);
+  X509V3_set_ctx(&ctx, cert.get(), cert.get(), nullptr, nullptr, 0);
+  X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, NID_subject_alt_name, subjectAltName);
+  ASSERT_NE(ext, nullptr);
+  X509_add_ext(cert.get(), ext, -1);
+  X509_EXTENSION_free(ext);
+  ASSERT_GT(X509_sign(cert.get(), key.get(), EVP_sha256()), 0);
+  std::unique_ptr<FILE, FileClose> c(std::fopen(certPath.c_str(), "wb"));
+  std::unique_ptr<FILE, FileClose> k(std::fopen(keyPath.c_str(), "wb"));
+  ASSERT_TRUE(c && k);
+  PEM_write_X509(c.get(), cert.get());
+  PEM_write_PrivateKey(k.get(), key.get(), nullptr, nullptr, 0, nullptr, nullptr);
+}
+
+// --- The local peer's handlers
+
+std::string Field(const httplib::Request& req, const char* name) {
+  return req.get_header_value(name);
+}
+
+// Method, the headers a test looks at and the body, in one line.
+void Echo(const httplib::Request& req, httplib::Response& res) {
+  res.set_content("M:" + req.method + "|C:" + Field(req, "Cookie") + "|A:" + Field(req, "Authorization") +
+                      "|T:" + Field(req, "Content-Type") + "|X:" + Field(req, "X-Test") + "|B:" + req.body,
+                  "text/plain; charset=utf-8");
+}
+
+class PeerControl {
+ public:
+  // Holds a handler until released or 3 s passed, so teardown never waits long.
+  void Hold() {
+    std::unique_lock lock(mutex_);
+    cv_.wait_for(lock, std::chrono::seconds(3), [this] { return released_; });
+  }
+  void Release() {
+    {
+      std::lock_guard lock(mutex_);
+      released_ = true;
+    }
+    cv_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  bool released_ = false;
+};
+
+void AddRoutes(httplib::Server& server, PeerControl& control) {
+  server.Get("/echo", Echo);
+  server.Post("/echo", Echo);
+  server.Put("/echo", Echo);
+  server.Get("/missing", [](const httplib::Request&, httplib::Response& res) {
+    res.status = 404;
+    res.set_content("nothing here", "text/plain");
+  });
+  server.Get("/bytes", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content(std::string("\x00\xC8\x41", 3), "application/octet-stream");
+  });
+  server.Get("/latin", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("caf\xE9", "text/plain; charset=iso-8859-1");
+  });
+  server.Get("/plain", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("caf\xE9", "text/plain");
+  });
+  server.Get("/headers", [](const httplib::Request&, httplib::Response& res) {
+    res.set_header("X-Reply", "yes");
+    res.set_header("Set-Cookie", "session=42");
+    res.set_content("h", "text/plain");
+  });
+  server.Get("/redirect", [](const httplib::Request&, httplib::Response& res) {
+    res.set_redirect("/echo");
+  });
+  server.Get("/slow", [&control](const httplib::Request&, httplib::Response& res) {
+    control.Hold();
+    res.set_content("late", "text/plain");
+  });
+  server.Get("/auth", [](const httplib::Request& req, httplib::Response& res) {
+    if (req.get_header_value("Authorization") != "Basic YWdlbnQ6czNjcmV0") {  // agent:s3cret
+      res.status = 401;
+      res.set_header("WWW-Authenticate", "Basic realm=\"test\"");
+      return;
+    }
+    res.set_content("welcome agent", "text/plain");
+  });
+  server.Post("/ansi", [](const httplib::Request& req, httplib::Response& res) {
+    // Answers with the size it got and the bytes back.
+    res.set_content(std::to_string(req.body.size()) + ":" + req.body, "application/octet-stream");
+  });
+  server.Post("/form", [](const httplib::Request& req, httplib::Response& res) {
+    std::string out;
+    for (const auto& [key, part] : req.files)
+      out += key + "=" + part.content + "|" + part.filename + "|" + part.content_type + ";";
+    res.set_content(out, "text/plain");
+  });
+}
+
+// --- Fixture: an engine with the set, a plain peer and a TLS peer
+
+class HttpRoutinesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::SetProcessCommandLine("prog");
+    engine_ = std::make_unique<Tzuv_cpI>();
+    set_ = std::make_unique<TzuvHTTP_cpIII>();
+    engine_->AddInterface(set_.get());
+
+    AddRoutes(server_, control_);
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    ASSERT_GT(port_, 0);
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    WaitRunning(server_);
+  }
+
+  void TearDown() override {
+    control_.Release();
+    StopPeer(server_, thread_);
+    if (tls_) StopPeer(*tls_, tlsThread_);
+  }
+
+  static void WaitRunning(httplib::Server& server) {
+    for (int i = 0; i < 200 && !server.is_running(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  static void StopPeer(httplib::Server& server, std::thread& thread) {
+    server.stop();
+    if (thread.joinable()) thread.join();
+  }
+
+  // A TLS peer with a self-signed certificate named for another host.
+  void StartTlsPeer() {
+    const std::string cert = dir_.Path("cert.pem");
+    const std::string key = dir_.Path("key.pem");
+    WriteSelfSignedCertificate(cert, key, "DNS:peer.invalid");
+    tls_ = std::make_unique<httplib::SSLServer>(cert.c_str(), key.c_str());
+    ASSERT_TRUE(tls_->is_valid());
+    AddRoutes(*tls_, control_);
+    tlsPort_ = tls_->bind_to_any_port("127.0.0.1");
+    ASSERT_GT(tlsPort_, 0);
+    tlsThread_ = std::thread([this] { tls_->listen_after_bind(); });
+    WaitRunning(*tls_);
+  }
+
+  std::string Url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + path;
+  }
+  std::string TlsUrl(const std::string& path) const {
+    return "https://127.0.0.1:" + std::to_string(tlsPort_) + path;
+  }
+  static std::string Quote(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return out + "\"";
+  }
+
+  std::string R(const std::string& statement) { return engine_->ResolveStatement(statement); }
+  // The message of the error the statement raises.
+  std::string Err(const std::string& statement) {
+    try {
+      R(statement);
+    } catch (const std::exception& e) {
+      return e.what();
+    }
+    return "(no error)";
+  }
+  std::string Open(const std::string& method, const std::string& url, const std::string& user = "",
+                   const std::string& password = "") {
+    return R("[HTTPOpen(" + Quote(method) + "," + Quote(url) + ",\"False\"," + Quote(user) + "," +
+             Quote(password) + ")]");
+  }
+  std::string Send(const std::string& body = "") { return R("[HTTPSend(" + Quote(body) + ")]"); }
+  void SetVar(const std::string& name, const std::string& value) {
+    engine_->Parser().SetVariable(name, value);
+  }
+
+  testsupport::TempDir dir_;
+  testsupport::ScopedEnv tmp_{"TMPDIR", dir_.Path().c_str()};
+  std::unique_ptr<Tzuv_cpI> engine_;
+  std::unique_ptr<TzuvHTTP_cpIII> set_;
+  PeerControl control_;
+  httplib::Server server_;
+  std::thread thread_;
+  int port_ = 0;
+  std::unique_ptr<httplib::SSLServer> tls_;
+  std::thread tlsThread_;
+  int tlsPort_ = 0;
+};
+
+// --- Registry and request objects
+
+TEST_F(HttpRoutinesTest, RegistersTheRoutineTableInOrder) {
+  const char* expected[] = {
+      "HTTPInit", "HTTPInitServer", "HTTPOpen", "HTTPClose", "HTTPSend", "HTTPStatus",
+      "HTTPStatusText", "HTTPResponseText", "HTTPResponseBody", "HTTPGetResponseHeader",
+      "HTTPGetAllResponseHeaders", "HTTPSetRequestHeader", "HTTPGetOption", "HTTPSetOption",
+      "HTTPIndyInit", "HTTPIndyBasicAuthentication", "HTTPIndyClose", "HTTPIndyGet",
+      "HTTPIndyPost", "HTTPIndyResponseCode", "HTTPIndyResponseText", "HTTPIndyPostMultiPart",
+      "MultiPartInit", "MultiPartAddFormField", "MultiPartAddFile", "HTTPDownloadURL", "XXX"};
+  const auto& broker = set_->InstructionsBroker();
+  ASSERT_EQ(broker.Count(), 27);
+  for (int i = 0; i < 27; ++i) EXPECT_EQ(broker.Name(i), expected[i]) << i;
+}
+
+TEST_F(HttpRoutinesTest, VersionsOfTheRequestObjects) {
+  struct Case {
+    const char* statement;
+    const char* result;
+  } cases[] = {
+      {"[HTTPInit()]", "1"},
+      {"[HTTPInit(\"\")]", "1"},
+      {"[HTTPInit(\"26\")]", "1"},
+      {"[HTTPInit(\"$28\")]", "1"},   // 40
+      {"[HTTPInit(\" x1A\")]", "1"},  // 26
+      {"[HTTPInit(\"60\")]", "Standard XMLHTTP version '60' not supported on this machine.\r\nCoXMLHTTP failed"},
+      {"[HTTPInitServer()]", "1"},
+      {"[HTTPInitServer(\"40\")]", "1"},
+      {"[HTTPInitServer(\"26\")]",
+       "Server XMLHTTP version '26' not supported on this machine.\r\nCoServerXMLHTTP failed"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(R(c.statement), c.result) << c.statement;
+}
+
+TEST_F(HttpRoutinesTest, VersionFailuresLeaveNoRequestObject) {
+  ASSERT_EQ(R("[HTTPInit()]"), "1");
+  R("[HTTPInit(\"60\")]");
+  EXPECT_EQ(set_->RequestObject(), nullptr);
+  R("[HTTPInitServer(\"50\")]");
+  EXPECT_EQ(set_->ServerObject(), nullptr);
+  // A version that is no number, or two arguments, fail the statement.
+  EXPECT_EQ(Err("[HTTPInit(\"six\")]"), "'six' is not a valid integer value");
+  EXPECT_EQ(Err("[HTTPInitServer(\"1\",\"2\")]"), "HTTPInitServer: 2 items found but 1 expected.\r\n1\r\n2\r\n");
+  EXPECT_EQ(Err("[HTTPSend()]"), "HTTPSend: 0 items found but 1 expected.\r\n");
+}
+
+TEST_F(HttpRoutinesTest, ServerTimeoutsComeFromRunVariables) {
+  ASSERT_EQ(R("[HTTPInitServer()]"), "1");
+  EXPECT_EQ(set_->ServerObject(), set_->RequestObject());
+  EXPECT_EQ(set_->ServerObject()->ConnectTimeoutMs(), 60000);  // resolve 0 + connect 60 s
+  EXPECT_EQ(set_->ServerObject()->StallTimeoutMs(), 30000);
+
+  SetVar("APPVAR_Timeout_Connect", "5");
+  SetVar("APPVAR_Timeout_Resolve", "2");
+  SetVar("APPVAR_Timeout_Receive", "$2D");
+  ASSERT_EQ(R("[HTTPInitServer()]"), "1");
+  EXPECT_EQ(set_->ServerObject()->ConnectTimeoutMs(), 7000);
+  EXPECT_EQ(set_->ServerObject()->StallTimeoutMs(), 45000);
+
+  SetVar("APPVAR_Timeout_Send", "soon");
+  EXPECT_EQ(R("[HTTPInitServer()]"),
+            "Server XMLHTTP version '0' not supported on this machine.\r\n'soon' is not a valid integer value");
+  EXPECT_EQ(set_->RequestObject(), nullptr);
+
+  // A processor hands its own reader in.
+  set_->SetRunVariableReader([](const std::string& name) {
+    return name == "APPVAR_Timeout_Connect" ? std::string("9") : std::string();
+  });
+  ASSERT_EQ(R("[HTTPInitServer()]"), "1");
+  EXPECT_EQ(set_->ServerObject()->ConnectTimeoutMs(), 9000);
+}
+
+TEST_F(HttpRoutinesTest, GetWithHeadersStatusAndResponse) {
+  ASSERT_EQ(R("[HTTPInit()]"), "1");
+  ASSERT_EQ(Open("GET", Url("/headers")), "1");
+  ASSERT_EQ(Send(), "1");
+  EXPECT_EQ(R("[HTTPStatus()]"), "200");
+  EXPECT_EQ(R("[HTTPStatusText()]"), "OK");
+  EXPECT_EQ(R("[HTTPGetResponseHeader(\"x-reply\")]"), "yes");
+  EXPECT_EQ(R("[HTTPGetResponseHeader(\"Set-Cookie\")]"), "session=42");
+  EXPECT_EQ(R("[HTTPGetResponseHeader(\"X-Absent\")]"), "");
+  const std::string all = R("[HTTPGetAllResponseHeaders()]");
+  EXPECT_NE(all.find("X-Reply: yes\r\n"), std::string::npos) << all;
+  EXPECT_EQ(all.find("HTTP/1.1"), std::string::npos) << all;
+  EXPECT_EQ(R("[HTTPResponseText()]"), "h");
+
+  // Request headers go with the request; redirects are followed.
+  ASSERT_EQ(Open("GET", Url("/redirect")), "1");
+  ASSERT_EQ(R("[HTTPSetRequestHeader(\"X-Test\",\"one two\")]"), "1");
+  ASSERT_EQ(Send(), "1");
+  EXPECT_EQ(R("[HTTPStatus()]"), "200");
+  EXPECT_EQ(R("[HTTPResponseText()]"), "M:GET|C:|A:|T:|X:one two|B:");
+}
+
+TEST_F(HttpRoutinesTest, PostSendsTheBodyAsUtf8) {
+  ASSERT_EQ(R("[HTTPInit(\"30\")]"), "1");
+  ASSERT_EQ(Open("POST", Url("/echo")), "1");
+  ASSERT_EQ(R("[HTTPSetRequestHeader(\"Content-Type\",\"text/xml\")]"), "1");
+  ASSERT_EQ(Send("<a>caf\xC3\xA9 \"q\"</a>"), "1");
+  EXPECT_EQ(R("[HTTPResponseText()]"), "M:POST|C:|A:|T:text/xml|X:|B:<a>caf\xC3\xA9 \"q\"</a>");
+
+  // Another method, with credentials from the open call; a new open starts fresh headers.
+  ASSERT_EQ(Open("PUT", Url("/echo"), "agent", "s3cret"), "1");
+  ASSERT_EQ(Send("x"), "1");
+  EXPECT_EQ(R("[HTTPResponseText()]"),
+            "M:PUT|C:|A:Basic YWdlbnQ6czNjcmV0|T:text/plain; charset=UTF-8|X:|B:x");
+}
+
+TEST_F(HttpRoutinesTest, ResponseTextAndBody) {
+  ASSERT_EQ(R("[HTTPInit()]"), "1");
+  ASSERT_EQ(Open("GET", Url("/bytes")), "1");
+  ASSERT_EQ(Send(), "1");
+  // Bytes 0, 200 and 65 come back as the characters with those codes.
+  EXPECT_EQ(R("[HTTPResponseBody()]"), std::string("\x00\xC3\x88\x41", 4));
+
+  ASSERT_EQ(Open("GET", Url("/latin")), "1");
+  ASSERT_EQ(Send(), "1");
+  EXPECT_EQ(R("[HTTPResponseText()]"), "caf\xC3\xA9");
+
+  ASSERT_EQ(Open("GET", Url("/missing")), "1");
+  ASSERT_EQ(Send(), "1");  // an answer, whatever its status
+  EXPECT_EQ(R("[HTTPStatus()]"), "404");
+  EXPECT_EQ(R("[HTTPStatusText()]"), "Not Found");
+  EXPECT_EQ(R("[HTTPResponseText()]"), "nothing here");
+}
+
+TEST_F(HttpRoutinesTest, ResponseRoutinesNeedARequestAndAnAnswer) {
+  for (const char* routine : {"HTTPStatus", "HTTPStatusText", "HTTPResponseText", "HTTPResponseBody",
+                              "HTTPGetAllResponseHeaders"})
+    EXPECT_EQ(Err(std::string("[") + routine + "()]"), std::string(routine) + " only valid after HTTPInit");
+  EXPECT_EQ(Open("GET", Url("/echo")), "HTTPOpen only valid after HTTPInit");
+
+  ASSERT_EQ(R("[HTTPInit()]"), "1");
+  EXPECT_EQ(Err("[HTTPStatus()]"),
+            "The data necessary to complete this operation is not yet available.");
+  EXPECT_EQ(Send(), "The request is not open; call HTTPOpen first.");
+  EXPECT_EQ(R("[HTTPOpen(\"GET\",\"" + Url("/echo") + "\",\"maybe\",\"\",\"\")]"),
+            "'maybe' is not a valid boolean value");
+
+  // Closing releases the request object.
+  EXPECT_EQ(R("[HTTPClose()]"), "");
+  EXPECT_EQ(set_->RequestObject(), nullptr);
+}
+
+TEST_F(HttpRoutinesTest, AsynchronousOpenHasItsAnswerAfterSend) {
+  ASSERT_EQ(R("[HTTPInit()]"), "1");
+  ASSERT_EQ(R("[HTTPOpen(\"GET\",\"" + Url("/echo") + "\",\"1\",\"\",\"\")]"), "1");
+  ASSERT_EQ(Send(), "1");
+  EXPECT_EQ(R("[HTTPStatus()]"), "200");
+}
+
+TEST_F(HttpRoutinesTest, TransportFailuresReturnTheirMessage) {
+  ASSERT_EQ(R("[HTTPInit()]"), "1");
+  ASSERT_EQ(Open("GET", "http://127.0.0.1:1/"), "1");
+  EXPECT_EQ(Send().rfind("Couldn't connect to server", 0), 0u);
+  ASSERT_EQ(Open("GET", "file:///etc/hostname"), "1");
+  EXPECT_EQ(Send().rfind("Unsupported protocol", 0), 0u);
+}
+
+TEST_F(HttpRoutinesTest, CookieHeadersGoToTheServerObject) {
+  EXPECT_EQ(R("[HTTPSetRequestHeader(\"Cookie\",\"a=1\")]"),
+            "SetRequestHeader COOKIE only valid after HTTPInitServer");
+
+  ASSERT_EQ(R("[HTTPInitServer()]"), "1");
+  ASSERT_EQ(Open("GET", Url("/echo")), "1");
+  ASSERT_EQ(R("[HTTPSetRequestHeader(\"COOKIE\",\"a=1\")]"), "1");
+  ASSERT_EQ(Send(), "1");
+  EXPECT_EQ(R("[HTTPResponseText()]"), "M:GET|C:a=1|A:|T:|X:|B:");
+
+  // After HTTPInit the cookie still goes to the server object, not to the new request.
+  ASSERT_EQ(R("[HTTPInit()]"), "1");
+  EXPECT_NE(set_->RequestObject(), set_->ServerObject());
+  ASSERT_NE(set_->ServerObject(), nullptr);
+  ASSERT_EQ(Open("GET", Url("/echo")), "1");
+  ASSERT_EQ(R("[HTTPSetRequestHeader(\"cookie\",\"b=2\")]"), "1");
+  ASSERT_EQ(Send(), "1");
+  EXPECT_EQ(R("[HTTPResponseText()]"), "M:GET|C:|A:|T:|X:|B:");
+}
+
+TEST_F(HttpRoutinesTest, OptionsNeedTheServerObject) {
+  EXPECT_EQ(R("[HTTPGetOption(\"2\")]"), "HTTP Request method GetOption only valid after HTTPInitServer");
+  EXPECT_EQ(R("[HTTPSetOption(\"2\",\"0\")]"), "HTTP Request method SetOption only valid after HTTPInitServer");
+  ASSERT_EQ(R("[HTTPInitServer()]"), "1");
+  EXPECT_EQ(R("[HTTPGetOption(\"0\")]"), "65001");
+  EXPECT_EQ(R("[HTTPGetOption(\"2\")]"), "0");  // certificates are checked
+  EXPECT_EQ(R("[HTTPSetOption(\"2\",\"$3300\")]"), "1");
+  EXPECT_EQ(R("[HTTPGetOption(\"2\")]"), "13056");
+  EXPECT_EQ(R("[HTTPGetOption(\"9\")]"), "The parameter is incorrect.");
+  EXPECT_EQ(R("[HTTPSetOption(\"1\",\"yes\")]"), "'yes' is not a valid integer value");
+}
+
+TEST_F(HttpRoutinesTest, ReceiveTimeoutEndsAStalledRequest) {
+  SetVar("APPVAR_Timeout_Receive", "1");
+  SetVar("APPVAR_Timeout_Send", "1");
+  ASSERT_EQ(R("[HTTPInitServer()]"), "1");
+  ASSERT_EQ(Open("GET", Url("/slow")), "1");
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Send(), "The operation timed out");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2900));
+}
+
+// --- TLS
+
+TEST_F(HttpRoutinesTest, CertificatesAreVerifiedUnlessTheOptionIgnoresExactlyThoseErrors) {
+  StartTlsPeer();
+  ASSERT_EQ(R("[HTTPInitServer()]"), "1");
+  ASSERT_EQ(Open("GET", TlsUrl("/echo")), "1");
+  const std::string refused = Send();
+  EXPECT_NE(refused.find("self-signed certificate"), std::string::npos) << refused;
+  EXPECT_THROW(R("[HTTPStatus()]"), std::exception);
+
+  struct Case {
+    const char* flags;
+    const char* failure;  // nullptr: passes
+  } cases[] = {
+      {"$0100", "no alternative certificate subject name matches"},  // the name still differs
+      {"$1000", "self-signed certificate"},  // the issuer is still unknown
+      {"$2200", "self-signed certificate"},  // dates and usage are not the problem
+      {"$1100", nullptr},
+      {"$3300", nullptr},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(R(std::string("[HTTPSetOption(\"2\",\"") + c.flags + "\")]"), "1");
+    ASSERT_EQ(Open("GET", TlsUrl("/echo")), "1");
+    const std::string result = Send();
+    if (c.failure == nullptr) {
+      EXPECT_EQ(result, "1") << c.flags;
+      EXPECT_EQ(R("[HTTPResponseText()]"), "M:GET|C:|A:|T:|X:|B:");
+    } else {
+      EXPECT_NE(result.find(c.failure), std::string::npos) << c.flags << ": " << result;
+    }
+  }
+
+  // A plain request object never ignores anything.
+  ASSERT_EQ(R("[HTTPInit()]"), "1");
+  ASSERT_EQ(Open("GET", TlsUrl("/echo")), "1");
+  EXPECT_NE(Send(), "1");
+  // Nor does the form-posting client.
+  ASSERT_EQ(R("[HTTPIndyInit()]"), "1");
+  EXPECT_NE(R("[HTTPIndyGet(\"" + TlsUrl("/echo") + "\")]").find("certificate"), std::string::npos);
+}
+
+// --- Form-posting client
+
+TEST_F(HttpRoutinesTest, FormClientNeedsInit) {
+  EXPECT_EQ(R("[HTTPIndyGet(\"" + Url("/echo") + "\")]"), "HTTPIndyGet only valid after HTTPIndyInit");
+  EXPECT_EQ(R("[HTTPIndyPost(\"" + Url("/echo") + "\",\"x\")]"), "HTTPIndyPost only valid after HTTPIndyInit");
+  EXPECT_EQ(R("[HTTPIndyBasicAuthentication(\"u\",\"p\")]"),
+            "HTTPIndyBasicAuthentication only valid after HTTPIndyInit");
+  EXPECT_EQ(Err("[HTTPIndyResponseCode()]"), "HTTPIndyResponseCode only valid after HTTPIndyInit");
+  EXPECT_EQ(Err("[HTTPIndyResponseText()]"), "HTTPIndyResponseText only valid after HTTPIndyInit");
+  ASSERT_EQ(R("[HTTPIndyInit()]"), "1");
+  EXPECT_EQ(R("[HTTPIndyPostMultiPart(\"" + Url("/form") + "\")]"),
+            "HTTPIndyPostMultiPart only valid after MultiPartInit");
+  EXPECT_EQ(R("[HTTPIndyClose()]"), "");
+  EXPECT_EQ(R("[HTTPIndyGet(\"" + Url("/echo") + "\")]"), "HTTPIndyGet only valid after HTTPIndyInit");
+}
+
+TEST_F(HttpRoutinesTest, FormClientGetPostAndStatus) {
+  ASSERT_EQ(R("[HTTPIndyInit()]"), "1");
+  EXPECT_EQ(R("[HTTPIndyGet(\"" + Url("/plain") + "\")]"), "caf\xC3\xA9");
+  EXPECT_EQ(R("[HTTPIndyResponseCode()]"), "200");
+  EXPECT_EQ(R("[HTTPIndyResponseText()]"), "HTTP/1.1 200 OK");
+
+  // The body goes out in the ANSI code page and the answer is read back from it.
+  EXPECT_EQ(R("[HTTPIndyPost(\"" + Url("/ansi") + "\",\"caf\xC3\xA9\")]"), "4:caf\xC3\xA9");
+
+  EXPECT_EQ(R("[HTTPIndyGet(\"" + Url("/missing") + "\")]"), "HTTP/1.1 404 Not Found");
+  EXPECT_EQ(R("[HTTPIndyResponseCode()]"), "404");
+}
+
+TEST_F(HttpRoutinesTest, FormClientBasicAuthentication) {
+  ASSERT_EQ(R("[HTTPIndyInit()]"), "1");
+  EXPECT_EQ(R("[HTTPIndyGet(\"" + Url("/auth") + "\")]"), "HTTP/1.1 401 Unauthorized");
+  EXPECT_EQ(R("[HTTPIndyResponseCode()]"), "401");
+  ASSERT_EQ(R("[HTTPIndyBasicAuthentication(\"agent\",\"s3cret\")]"), "1");
+  EXPECT_EQ(R("[HTTPIndyGet(\"" + Url("/auth") + "\")]"), "welcome agent");
+  EXPECT_EQ(R("[HTTPIndyResponseCode()]"), "200");
+  // A new client forgets the credentials.
+  ASSERT_EQ(R("[HTTPIndyInit()]"), "1");
+  EXPECT_EQ(R("[HTTPIndyGet(\"" + Url("/auth") + "\")]"), "HTTP/1.1 401 Unauthorized");
+}
+
+TEST_F(HttpRoutinesTest, MultipartBodies) {
+  const std::string file = dir_.Write("note.txt", "file text");
+  EXPECT_EQ(R("[MultiPartAddFormField(\"a\",\"b\")]"), "MultiPartAddFormField only valid after MultiPartInit");
+  EXPECT_EQ(R("[MultiPartAddFile(\"f\"," + Quote(file) + ",\"text/plain\")]"),
+            "MultiPartAddFile only valid after MultiPartInit");
+  const std::string missing = dir_.Path("absent.txt");
+  EXPECT_EQ(Err("[MultiPartAddFile(\"f\"," + Quote(missing) + ",\"text/plain\")]"),
+            "File attachment not found. \r\n" + missing);
+
+  ASSERT_EQ(R("[HTTPIndyInit()]"), "1");
+  ASSERT_EQ(R("[MultiPartInit()]"), "1");
+  ASSERT_EQ(R("[MultiPartAddFormField(\"policy\",\"P-17\")]"), "1");
+  ASSERT_EQ(R("[MultiPartAddFile(\"upload\"," + Quote(file) + ",\"text/csv\")]"), "1");
+  const std::string expected = "policy=P-17||;upload=file text|note.txt|text/csv;";
+  const std::string post = "[HTTPIndyPostMultiPart(\"" + Url("/form") + "\")]";
+  EXPECT_EQ(R(post), expected);
+  EXPECT_EQ(R(post), expected);  // the form stays and can be posted again
+  EXPECT_EQ(R("[HTTPIndyResponseCode()]"), "200");
+}
+
+// --- Downloads
+
+TEST_F(HttpRoutinesTest, DownloadWritesTheFileOnlyOnSuccess) {
+  const std::string target = dir_.Path("down.bin");
+  EXPECT_EQ(R("[HTTPDownloadURL(\"" + Url("/bytes") + "\"," + Quote(target) + ")]"), "1");
+  EXPECT_EQ(platform::ReadFileBytes(target), std::string("\x00\xC8\x41", 3));
+
+  const std::string result = R("[HTTPDownloadURL(\"" + Url("/missing") + "\"," + Quote(target) + ")]");
+  EXPECT_EQ(result, "Error downloading URL: " + Url("/missing") + "\r\nHTTP/1.1 404 Not Found");
+  EXPECT_EQ(platform::ReadFileBytes(target), std::string("\x00\xC8\x41", 3));
+  EXPECT_NE(R("[HTTPDownloadURL(\"http://127.0.0.1:1/\"," + Quote(target) + ")]"), "1");
+}
+
+}  // namespace
+}  // namespace zuv
+
+#else  // built without cpp-httplib
+
+TEST(HttpRoutinesTest, NeedsTheLocalTestPeers) {
+  GTEST_SKIP() << "built without cpp-httplib: the HTTP routine tests need its OpenSSL build";
+}
+
+#endif
