@@ -51,7 +51,8 @@ bool MatchesAt(const std::vector<UpperChar>& text, std::size_t at,
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
-  struct stat sa {}, sb {};
+  struct stat sa = {};
+  struct stat sb = {};
   if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
@@ -101,7 +102,8 @@ bool NamesLauncherItself(std::string_view commandLine) {
   if (words.empty() || words[0].empty()) return false;
   const std::optional<std::string> program = platform::FindProgram(words[0]);
   if (!program) return false;
-  return SameFile(*program, "/proc/self/exe") || SameFile(*program, platform::ProgramPath());
+  // The running file itself, not the name it was started under (which may be a link).
+  return SameFile(*program, "/proc/self/exe");
 }
 
 std::optional<std::string> LaunchCommandLine(std::string_view processCommandLine,
@@ -109,7 +111,8 @@ std::optional<std::string> LaunchCommandLine(std::string_view processCommandLine
   std::string line =
       BuildQuorinCommandLine(processCommandLine, platform::ExtractFileName(programPath));
   if (!NamesLauncherItself(line)) return line;
-  line = ReplaceProgramWord(line, platform::ExtractFilePath(programPath) + std::string(kQuorinFileName));
+  line = ReplaceProgramWord(line,
+                            platform::ExtractFilePath(programPath) + std::string(kQuorinFileName));
   if (line.empty() || NamesLauncherItself(line)) return std::nullopt;
   return line;
 }

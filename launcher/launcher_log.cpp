@@ -23,8 +23,7 @@ void SaveLauncherLog(const TLoggerObj* logger) {
   try {
     platform::WriteFileBytes(logger->FileName(), {});
   } catch (const platform::FileError& error) {
-    if (std::string_view(error.what()).find("Cannot create file") != std::string_view::npos)
-      return;
+    if (std::string_view(error.what()).find("Cannot create file") != std::string_view::npos) return;
     throw;
   }
   if (!bytes.empty()) platform::AppendFileBytes(logger->FileName(), bytes);

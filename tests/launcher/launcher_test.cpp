@@ -53,8 +53,11 @@ INSTANTIATE_TEST_SUITE_P(
         // Letters beyond ASCII match in any case too.
         BuildCase{"/r/Äbc.exe äBC.EXE", "äbc.exe", "/r/Quorin.exe Quorin.exe /AUTOP"},
         // Bytes that are not UTF-8 pass unchanged.
-        BuildCase{"Tolvane.exe \xFF\xFE" "data\xE9", "Tolvane.exe",
-                  "Quorin.exe \xFF\xFE" "data\xE9 /AUTOP"},
+        BuildCase{"Tolvane.exe \xFF\xFE"
+                  "data\xE9",
+                  "Tolvane.exe",
+                  "Quorin.exe \xFF\xFE"
+                  "data\xE9 /AUTOP"},
         // Without the full file name there is nothing to replace.
         BuildCase{"Tolvane /SYSTEM X", "Tolvane.exe", "Tolvane /SYSTEM X /AUTOP"},
         BuildCase{"", "Tolvane.exe", " /AUTOP"}, BuildCase{"a b", "", "a b /AUTOP"}));
@@ -68,6 +71,17 @@ TEST(ReplaceProgramWordTest, ReplacesOnlyTheFirstWord) {
   EXPECT_EQ(ReplaceProgramWord("", "/r/Quorin.exe"), R"("/r/Quorin.exe")");
   // A quote cannot be written inside the program word.
   EXPECT_EQ(ReplaceProgramWord("Tolvane x", "/r/a\"b/Quorin.exe"), "");
+}
+
+TEST(NamesLauncherItselfTest, RecognisesTheRunningFileUnderAnyName) {
+  testsupport::TempDir dir;
+  const std::string self = fs::read_symlink("/proc/self/exe").string();
+  fs::create_symlink(self, dir.Path("Quorin.exe"));
+  EXPECT_TRUE(zuv::launcher::NamesLauncherItself("\"" + self + "\" /AUTOP"));
+  EXPECT_TRUE(zuv::launcher::NamesLauncherItself(dir.Path("Quorin.exe") + " /AUTOP"));
+  EXPECT_FALSE(zuv::launcher::NamesLauncherItself(std::string(ZUV_FAKE_QUORIN) + " /AUTOP"));
+  EXPECT_FALSE(zuv::launcher::NamesLauncherItself(dir.Path("missing.exe") + " /AUTOP"));
+  EXPECT_FALSE(zuv::launcher::NamesLauncherItself(""));
 }
 
 // --- The launcher's log
@@ -161,7 +175,7 @@ struct RunResult {
 // holds no test folder, and waits for it; a run that does not end in time is killed with
 // everything it started.
 RunResult RunAndWait(const std::string& program, const std::vector<std::string>& argv,
-              const std::string& cwd) {
+                     const std::string& cwd) {
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -241,28 +255,29 @@ TEST_F(RaterFolderTest, StartsQuorinFromItsFolderWithItsArgumentsAndWaits) {
   EXPECT_EQ(run.exitCode, 0);  // although Quorin.exe ended with 7
   // Quorin.exe writes its arguments only after a pause: they are there, so the launcher waited.
   ASSERT_TRUE(QuorinRan());
-  EXPECT_EQ(QuorinArguments(), (std::vector<std::string>{"/SYSTEM", "VENDORA",
-                                                          R"(C:\AGENCY\DATA.TXT)", "a b",
-                                                          "/AUTOP"}));
+  EXPECT_EQ(
+      QuorinArguments(),
+      (std::vector<std::string>{"/SYSTEM", "VENDORA", R"(C:\AGENCY\DATA.TXT)", "a b", "/AUTOP"}));
   ExpectEmptyLog("Tolvane.log");
 }
 
 TEST_F(RaterFolderTest, ReplacesItsNameInAnyCaseInsideArguments) {
   const std::string tolvane = InstallLauncher();
   InstallQuorin();
-  const RunResult run =
-      RunAndWait(tolvane, {tolvane, R"(x\TOLVANE.EXE.dat)", "tolvane.exe", "Other.exe"}, rater_.Path());
+  const RunResult run = RunAndWait(
+      tolvane, {tolvane, R"(x\TOLVANE.EXE.dat)", "tolvane.exe", "Other.exe"}, rater_.Path());
   ASSERT_FALSE(run.timedOut);
   EXPECT_EQ(run.exitCode, 0);
   ASSERT_TRUE(QuorinRan());
-  EXPECT_EQ(QuorinArguments(), (std::vector<std::string>{R"(x\Quorin.exe.dat)", "Quorin.exe",
-                                                          "Other.exe", "/AUTOP"}));
+  EXPECT_EQ(QuorinArguments(),
+            (std::vector<std::string>{R"(x\Quorin.exe.dat)", "Quorin.exe", "Other.exe", "/AUTOP"}));
 }
 
 TEST_F(RaterFolderTest, LauncherUnderAnotherNameReplacesThatName) {
   const std::string other = InstallLauncher("Other.exe");
   InstallQuorin();
-  const RunResult run = RunAndWait(other, {other, "OTHER.EXE.txt", "Tolvane.exe"}, elsewhere_.Path());
+  const RunResult run =
+      RunAndWait(other, {other, "OTHER.EXE.txt", "Tolvane.exe"}, elsewhere_.Path());
   ASSERT_FALSE(run.timedOut);
   EXPECT_EQ(run.exitCode, 0);
   ASSERT_TRUE(QuorinRan());
@@ -286,7 +301,8 @@ TEST_F(RaterFolderTest, NamedWithoutItsExtensionStartsQuorinNotItself) {
   InstallLauncher();
   InstallQuorin();
   fs::create_symlink("Tolvane.exe", rater_.Path("Tolvane"));
-  const RunResult run = RunAndWait(rater_.Path("Tolvane"), {"Tolvane", "/SYSTEM", "X"}, rater_.Path());
+  const RunResult run =
+      RunAndWait(rater_.Path("Tolvane"), {"Tolvane", "/SYSTEM", "X"}, rater_.Path());
   ASSERT_FALSE(run.timedOut);
   EXPECT_EQ(run.exitCode, 0);
   ASSERT_TRUE(QuorinRan());
@@ -298,8 +314,10 @@ TEST_F(RaterFolderTest, QuorinThatIsTheLauncherIsNotStarted) {
     SCOPED_TRACE(hardLink ? "hard link" : "symbolic link");
     const std::string tolvane = InstallLauncher();
     fs::remove(rater_.Path("Quorin.exe"));
-    if (hardLink) fs::create_hard_link(tolvane, rater_.Path("Quorin.exe"));
-    else fs::create_symlink("Tolvane.exe", rater_.Path("Quorin.exe"));
+    if (hardLink)
+      fs::create_hard_link(tolvane, rater_.Path("Quorin.exe"));
+    else
+      fs::create_symlink("Tolvane.exe", rater_.Path("Quorin.exe"));
     const RunResult run = RunAndWait(tolvane, {tolvane, "/SYSTEM", "X"}, elsewhere_.Path());
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.exitCode, 0);
