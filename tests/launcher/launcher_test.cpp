@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -30,6 +31,19 @@ struct BuildCase {
   const char* ownFileName;
   const char* expected;
 };
+
+// Test names show the command line, with bytes beyond ASCII escaped.
+void PrintTo(const BuildCase& c, std::ostream* out) {
+  for (const char* p = c.commandLine; *p; ++p) {
+    const unsigned char b = static_cast<unsigned char>(*p);
+    if (b >= 0x20 && b < 0x7F) {
+      *out << *p;
+    } else {
+      static const char kHex[] = "0123456789ABCDEF";
+      *out << "\\x" << kHex[b >> 4] << kHex[b & 15];
+    }
+  }
+}
 
 class BuildQuorinCommandLineTest : public testing::TestWithParam<BuildCase> {};
 
