@@ -6,6 +6,7 @@
 
 #include "engine/text_codecs.h"
 #include "platform/convert.h"
+#include "platform/text_trim.h"
 #include "platform/utf8.h"
 
 namespace zuv {
@@ -15,14 +16,6 @@ namespace utf8 = platform::utf8;
 namespace {
 
 std::int64_t ToInt(const std::string& text) { return platform::StrToInt(text); }
-
-std::string TrimControl(std::string_view text) {
-  std::size_t lo = 0;
-  std::size_t hi = text.size();
-  while (lo < hi && static_cast<unsigned char>(text[lo]) <= 32) ++lo;
-  while (hi > lo && static_cast<unsigned char>(text[hi - 1]) <= 32) --hi;
-  return std::string(text.substr(lo, hi - lo));
-}
 
 // Replaces every occurrence of `from` in `text`, exactly; replaced text is not searched again.
 std::string ReplaceExact(std::string_view text, std::string_view from, std::string_view to) {
@@ -181,11 +174,11 @@ std::string TzuvIIStrUtils_cpII::Pad(const std::string&, const TStringList& p) {
 }
 
 std::string TzuvIIStrUtils_cpII::Trim(const std::string&, const TStringList& p) {
-  return TrimControl(p[0]);
+  return platform::Trim(p[0]);
 }
 
 std::string TzuvIIStrUtils_cpII::ZipCleanup(const std::string&, const TStringList& p) {
-  std::string text = TrimControl(p[0]);
+  std::string text = platform::Trim(p[0]);
   if (!text.empty() && text.back() == '-') text.pop_back();
   return text;
 }

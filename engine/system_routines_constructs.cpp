@@ -11,6 +11,7 @@
 #include "foundation/str_utils.h"
 #include "platform/convert.h"
 #include "platform/exception.h"
+#include "platform/text_trim.h"
 #include "platform/utf8.h"
 
 namespace zuv {
@@ -18,12 +19,6 @@ namespace zuv {
 namespace {
 
 constexpr std::int32_t kCountNotSet = -999;
-
-std::string_view TrimControls(std::string_view text) {
-  while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
-  while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
-  return text;
-}
 
 [[noreturn]] void Fail(std::string_view message, const std::string& sStatement) {
   throw EParserObj(std::string(message) + "\r\n" + sStatement);
@@ -51,7 +46,7 @@ std::string CutSection(std::string& work, std::string_view open, std::string_vie
     end = upper.find(close, end + 1);
     if (end == std::string::npos) return {};
   }
-  std::string section(TrimControls(std::string_view(work).substr(start, end - start)));
+  std::string section = platform::Trim(std::string_view(work).substr(start, end - start));
   work.erase(start, end - start + 1);
   return section;
 }

@@ -14,6 +14,7 @@
 #include "platform/command_line.h"
 #include "platform/convert.h"
 #include "platform/exception.h"
+#include "platform/text_trim.h"
 #include "platform/utf8.h"
 
 namespace zuv {
@@ -26,13 +27,6 @@ bool IsNumericChars(std::string_view text) {
   for (char c : text)
     if (c != '-' && c != '.' && (c < '0' || c > '9')) return false;
   return true;
-}
-
-// Text without leading and trailing blanks and control characters.
-std::string_view TrimControls(std::string_view text) {
-  while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
-  while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
-  return text;
 }
 
 // <0, 0 or >0: numerically when both are number texts, else by character codes.
@@ -131,11 +125,11 @@ std::string TzuvIISystem_cpII::GreaterThan(const std::string&, const TStringList
 }
 
 std::string TzuvIISystem_cpII::Equal(const std::string&, const TStringList& p) {
-  return BoolToNumStr(platform::utf8::SameTextAscii(TrimControls(p[0]), TrimControls(p[1])));
+  return BoolToNumStr(platform::utf8::SameTextAscii(platform::TrimView(p[0]), platform::TrimView(p[1])));
 }
 
 std::string TzuvIISystem_cpII::NotEqual(const std::string&, const TStringList& p) {
-  return BoolToNumStr(!platform::utf8::SameTextAscii(TrimControls(p[0]), TrimControls(p[1])));
+  return BoolToNumStr(!platform::utf8::SameTextAscii(platform::TrimView(p[0]), platform::TrimView(p[1])));
 }
 
 std::string TzuvIISystem_cpII::IfThen(const std::string&, const TStringList& p) {

@@ -13,6 +13,7 @@
 #include "platform/files.h"
 #include "platform/format_settings.h"
 #include "platform/paths.h"
+#include "platform/text_trim.h"
 
 namespace zuv {
 
@@ -125,9 +126,7 @@ std::string TzuvIISystem_cpII::Multiply(const std::string&, const TStringList& p
 }
 
 std::string TzuvIISystem_cpII::USA2Num(const std::string&, const TStringList& p) {
-  std::string_view text = p[0];
-  while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
-  while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
+  const std::string_view text = platform::TrimView(p[0]);
   if (text.empty()) return {};
   std::string result;
   if (IsDigit(text.front()) || text.front() == '-')

@@ -24,6 +24,7 @@
 #include "platform/ini_file.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
+#include "platform/text_trim.h"
 #include "platform/utf8.h"
 
 namespace zuv {
@@ -33,13 +34,6 @@ namespace {
 // Relative names in the "folder" routines resolve against the program's folder; the folder
 // stays current afterwards. A failure to change it is of no consequence here.
 void UseProgramFolder() { (void)platform::SetCurrentDir(platform::ProgramFolder()); }
-
-// Text without leading and trailing blanks and control characters.
-std::string_view TrimBlanks(std::string_view text) {
-  while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
-  while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
-  return text;
-}
 
 bool IsTrueWord(std::string_view text) { return platform::utf8::SameTextAscii(text, "true"); }
 
@@ -152,7 +146,7 @@ std::string TzuvIISystem_cpII::GetIniSectionByIndex(const std::string&, const TS
   if (!platform::TryStrToInt(p[1], index) || index < 0) return {};
   const std::vector<std::string> sections = platform::ProfileReadSections(p[0]);
   if (static_cast<std::size_t>(index) >= sections.size()) return {};
-  return std::string(TrimBlanks(sections[static_cast<std::size_t>(index)]));
+  return platform::Trim(sections[static_cast<std::size_t>(index)]);
 }
 
 std::string TzuvIISystem_cpII::GetIniValue(const std::string&, const TStringList& p) {

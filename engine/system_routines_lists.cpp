@@ -19,6 +19,7 @@
 #include "foundation/str_utils.h"
 #include "platform/convert.h"
 #include "platform/exception.h"
+#include "platform/text_trim.h"
 #include "platform/utf8.h"
 
 namespace zuv {
@@ -28,12 +29,6 @@ namespace {
 const std::string& Arg(const TStringList& p, std::size_t i) {
   static const std::string empty;
   return i < p.size() ? p[i] : empty;
-}
-
-std::string_view TrimBlanks(std::string_view text) {
-  while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
-  while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
-  return text;
 }
 
 [[noreturn]] void ThrowListIndex(std::int64_t index) {
@@ -77,7 +72,7 @@ std::int64_t ToCurrency(std::string_view text) {
 std::vector<std::string> SplitCommaList(std::string_view text) {
   std::vector<std::string> items;
   SplitText(text, ",", items);
-  for (std::string& item : items) item = std::string(TrimBlanks(item));
+  for (std::string& item : items) item = platform::Trim(item);
   return items;
 }
 
@@ -300,10 +295,10 @@ std::string TzuvIISystem_cpII::array_list_Clear(const std::string& n, const TStr
 // --- Value lookup in comma lists
 
 std::string TzuvIISystem_cpII::IndexOfValue(const std::string&, const TStringList& p) {
-  const std::string value(TrimBlanks(p[0]));
-  const std::string mode(TrimBlanks(p[2]));
+  const std::string value = platform::Trim(p[0]);
+  const std::string mode = platform::Trim(p[2]);
   const std::vector<std::string> items =
-      SplitCommaList(platform::utf8::AsciiUpperCase(TrimBlanks(p[1])));
+      SplitCommaList(platform::utf8::AsciiUpperCase(platform::TrimView(p[1])));
   const std::string upperValue = platform::utf8::AsciiUpperCase(value);
   for (std::size_t i = 0; i < items.size(); ++i)
     if (items[i] == upperValue) return std::to_string(i);
@@ -345,9 +340,9 @@ std::string TzuvIISystem_cpII::IndexOfValue(const std::string&, const TStringLis
 }
 
 std::string TzuvIISystem_cpII::ValueByIndex(const std::string&, const TStringList& p) {
-  const std::vector<std::string> items = SplitCommaList(TrimBlanks(p[1]));
+  const std::vector<std::string> items = SplitCommaList(platform::TrimView(p[1]));
   std::int32_t index = -1;
-  if (!platform::TryStrToInt(TrimBlanks(p[0]), index)) index = -1;
+  if (!platform::TryStrToInt(platform::TrimView(p[0]), index)) index = -1;
   if (index < 0 || static_cast<std::size_t>(index) >= items.size()) return {};
   return items[static_cast<std::size_t>(index)];
 }

@@ -7,6 +7,7 @@
 #include "platform/codepage.h"
 #include "platform/convert.h"
 #include "platform/exception.h"
+#include "platform/text_trim.h"
 #include "platform/utf8.h"
 
 namespace zuv {
@@ -22,14 +23,6 @@ int HexValue(char c) {
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   return -1;
-}
-
-std::string TrimControl(std::string_view text) {
-  std::size_t lo = 0;
-  std::size_t hi = text.size();
-  while (lo < hi && static_cast<unsigned char>(text[lo]) <= 32) ++lo;
-  while (hi > lo && static_cast<unsigned char>(text[hi - 1]) <= 32) --hi;
-  return std::string(text.substr(lo, hi - lo));
 }
 
 }  // namespace
@@ -48,7 +41,7 @@ std::string HexStringDecode(std::string_view hexText) {
     std::size_t end = offset;
     platform::utf8::Decode(hexText, end);
     if (end < hexText.size()) platform::utf8::Decode(hexText, end);
-    const std::string piece = TrimControl(hexText.substr(offset, end - offset));
+    const std::string piece = platform::Trim(hexText.substr(offset, end - offset));
     const std::int32_t code = platform::StrToInt("$" + piece);
     platform::utf8::Append(out, static_cast<char32_t>(code));
     offset = end;

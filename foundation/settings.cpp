@@ -12,6 +12,7 @@
 #include "platform/exception.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/text_trim.h"
 #include "platform/utf8.h"
 
 namespace zuv {
@@ -33,13 +34,6 @@ std::string CannotParseSuffix() {
 
 bool IsParserError(const std::exception& e) {
   return platform::utf8::AsciiUpperCase(e.what()).find("PARSER ERROR") != std::string::npos;
-}
-
-// Blanks and control characters dropped at both ends, as XML field reads give them back.
-std::string_view TrimControls(std::string_view text) {
-  while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
-  while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
-  return text;
 }
 
 }  // namespace
@@ -223,7 +217,7 @@ std::int32_t TSettingsObj::ReadInteger(std::string_view sSection, std::string_vi
 std::int32_t TSettingsObj::ReadInteger(std::string_view sSection, std::string_view sItem,
                                        std::int32_t Default) {
   const std::string value = ReadString(sSection, sItem);
-  if (TrimControls(value).empty()) return Default;
+  if (platform::TrimView(value).empty()) return Default;
   try {
     return StrToIntOrZero(value);
   } catch (const platform::ConvertError&) {
@@ -271,7 +265,7 @@ void TSettingsObj::DoWriteString(std::string_view sSection, std::string_view sIt
     // A plain write sets only the element's first text; an XML item that held a CDATA
     // section keeps it beside the new text and would read back as both. Such an item (one
     // without child elements, so nothing else is lost) is made anew.
-    if (FStorageType == stINI || layer.ReadData(sSection, sItem) == TrimControls(sValue)) return;
+    if (FStorageType == stINI || layer.ReadData(sSection, sItem) == platform::TrimView(sValue)) return;
     std::vector<std::string> children;
     layer.ReadValueNames(PathAddSlash(sSection) + std::string(sItem), children);
     if (!children.empty()) return;

@@ -7,6 +7,7 @@
 #include "platform/exception.h"
 #include "platform/format_settings.h"
 #include "platform/paths.h"
+#include "platform/text_trim.h"
 #include "platform/utf8.h"
 
 namespace zuv {
@@ -42,15 +43,6 @@ std::string CharRange(const std::vector<TextChar>& chars, std::size_t first, std
 }
 
 bool IsDigit(char32_t c) { return c >= U'0' && c <= U'9'; }
-
-// Removes leading and trailing blanks and control characters.
-std::string_view Trim(std::string_view text) {
-  std::size_t first = 0;
-  while (first < text.size() && static_cast<unsigned char>(text[first]) <= ' ') ++first;
-  std::size_t last = text.size();
-  while (last > first && static_cast<unsigned char>(text[last - 1]) <= ' ') --last;
-  return text.substr(first, last - first);
-}
 
 // 0-based byte offset of part in text, or npos; an empty part is never found.
 std::size_t Find(std::string_view text, std::string_view part) {
@@ -217,7 +209,7 @@ bool IsPositiveInteger(std::string_view text) {
 }
 
 std::int32_t StrToIntOrZero(std::string_view text) {
-  const std::string_view trimmed = Trim(text);
+  const std::string_view trimmed = platform::TrimView(text);
   if (trimmed.empty()) return 0;
   return platform::StrToInt(trimmed);
 }
@@ -366,7 +358,7 @@ bool GetCommandLineSwitchValue(std::string_view switchText, std::string& value) 
       if (j > i + 1) joined += ' ';
       joined += param;
     }
-    value = std::string(Trim(joined));
+    value = platform::Trim(joined);
     return true;
   }
   return false;

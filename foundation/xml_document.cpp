@@ -13,6 +13,7 @@
 #include "foundation/xml_tree.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
+#include "platform/text_trim.h"
 #include "platform/utf8.h"
 
 namespace zuv {
@@ -22,14 +23,6 @@ using namespace xmldetail;
 namespace {
 
 const xmlChar* X(const std::string& s) { return reinterpret_cast<const xmlChar*>(s.c_str()); }
-
-std::string Trim(std::string_view text) {
-  std::size_t first = 0;
-  while (first < text.size() && static_cast<unsigned char>(text[first]) <= ' ') ++first;
-  std::size_t last = text.size();
-  while (last > first && static_cast<unsigned char>(text[last - 1]) <= ' ') --last;
-  return std::string(text.substr(first, last - first));
-}
 
 std::string_view DropLeadingSlash(std::string_view path) {
   if (!path.empty() && path.front() == '/') path.remove_prefix(1);
@@ -231,7 +224,7 @@ TzuvXMLNode* TzuvXMLDocument::CreatePath(std::string_view sPath) {
 std::string TzuvXMLDocument::ReadField(std::string_view sPath) {
   TzuvXMLNode* element = GetElement(sPath);
   if (element == nullptr) return {};
-  std::string text = Trim(element->TextContent());
+  std::string text = platform::Trim(element->TextContent());
   ReleaseNode(element);
   return text;
 }

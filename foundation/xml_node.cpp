@@ -11,6 +11,7 @@
 #include "foundation/xml_tree.h"
 #include "platform/codepage.h"
 #include "platform/format_settings.h"
+#include "platform/text_trim.h"
 #include "platform/utf8.h"
 
 namespace zuv {
@@ -20,15 +21,6 @@ using namespace xmldetail;
 namespace {
 
 const xmlChar* X(const std::string& s) { return reinterpret_cast<const xmlChar*>(s.c_str()); }
-
-// Blanks and control characters off both ends.
-std::string Trim(std::string_view text) {
-  std::size_t first = 0;
-  while (first < text.size() && static_cast<unsigned char>(text[first]) <= ' ') ++first;
-  std::size_t last = text.size();
-  while (last > first && static_cast<unsigned char>(text[last - 1]) <= ' ') --last;
-  return std::string(text.substr(first, last - first));
-}
 
 bool IsText(const xmlNode* node) { return node != nullptr && node->type == XML_TEXT_NODE; }
 bool IsElement(const xmlNode* node) { return node != nullptr && node->type == XML_ELEMENT_NODE; }
@@ -98,7 +90,7 @@ std::string ResolvedText(xmlNodePtr node) {
 }
 
 std::string FieldText(xmlNodePtr node, std::string_view path) {
-  return Trim(ResolvedText(FindPath(node, path)));
+  return platform::Trim(ResolvedText(FindPath(node, path)));
 }
 
 std::string AttributeValue(xmlNodePtr element, std::string_view name) {

@@ -8,6 +8,7 @@
 #include "platform/exception.h"
 #include "platform/files.h"
 #include "platform/ini_text.h"
+#include "platform/text_trim.h"
 
 namespace platform {
 namespace {
@@ -182,10 +183,10 @@ void MemIniFile::SetText(std::string_view text) {
   data_->sections.clear();
   Section* current = nullptr;
   for (const std::string& rawLine : SplitTextLines(text)) {
-    std::string_view line = TrimText(rawLine);
+    std::string_view line = TrimView(rawLine);
     if (line.empty() || line.front() == ';') continue;
     if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
-      current = &data_->FindOrAdd(TrimText(line.substr(1, line.size() - 2)));
+      current = &data_->FindOrAdd(TrimView(line.substr(1, line.size() - 2)));
       continue;
     }
     if (!current) continue;  // lines before the first section are not read
@@ -193,8 +194,8 @@ void MemIniFile::SetText(std::string_view text) {
     if (equals == std::string_view::npos) {
       current->entries.push_back(Entry{std::string(line), std::string(), false});
     } else {
-      current->entries.push_back(Entry{std::string(TrimText(line.substr(0, equals))),
-                                       std::string(TrimText(line.substr(equals + 1))), true});
+      current->entries.push_back(Entry{std::string(TrimView(line.substr(0, equals))),
+                                       std::string(TrimView(line.substr(equals + 1))), true});
     }
   }
 }

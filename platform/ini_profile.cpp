@@ -7,6 +7,7 @@
 #include "platform/ini_file.h"
 #include "platform/ini_text.h"
 #include "platform/paths.h"
+#include "platform/text_trim.h"
 
 namespace platform {
 namespace {
@@ -27,11 +28,11 @@ ProfileFile LoadProfile(const std::string& path) {
 
 // The section a header line opens, or nullopt for any other line.
 std::optional<std::string_view> HeaderName(std::string_view line) {
-  line = TrimText(line);
+  line = TrimView(line);
   if (line.empty() || line.front() != '[') return std::nullopt;
   std::size_t close = line.rfind(']');
   if (close == std::string_view::npos) close = line.size();
-  return TrimText(line.substr(1, close - 1));
+  return TrimView(line.substr(1, close - 1));
 }
 
 struct KeyLine {
@@ -40,11 +41,11 @@ struct KeyLine {
 };
 
 std::optional<KeyLine> ParseKeyLine(std::string_view line) {
-  line = TrimText(line);
+  line = TrimView(line);
   if (line.empty() || line.front() == ';') return std::nullopt;
   std::size_t equals = line.find('=');
   if (equals == std::string_view::npos) return std::nullopt;
-  return KeyLine{TrimText(line.substr(0, equals)), TrimText(line.substr(equals + 1))};
+  return KeyLine{TrimView(line.substr(0, equals)), TrimView(line.substr(equals + 1))};
 }
 
 // Windows drops one pair of enclosing quotes from a value it reads.
@@ -132,7 +133,7 @@ bool ProfileWriteString(std::string_view fileName, std::string_view section, std
           if (inSection) insertAt = i + 1;
           continue;
         }
-        if (inSection && !TrimText(file.lines[i]).empty()) insertAt = i + 1;
+        if (inSection && !TrimView(file.lines[i]).empty()) insertAt = i + 1;
       }
       std::string line = keyName + "=" + newValue;
       if (insertAt) {

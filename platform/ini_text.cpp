@@ -101,14 +101,6 @@ std::vector<std::string> SplitTextLines(std::string_view text) {
   return lines;
 }
 
-std::string_view TrimText(std::string_view text) {
-  std::size_t first = 0;
-  while (first < text.size() && static_cast<unsigned char>(text[first]) <= ' ') ++first;
-  std::size_t last = text.size();
-  while (last > first && static_cast<unsigned char>(text[last - 1]) <= ' ') --last;
-  return text.substr(first, last - first);
-}
-
 bool SameIniName(std::string_view a, std::string_view b) {
   bool ascii = true;
   if (a.size() == b.size()) {

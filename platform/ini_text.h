@@ -23,8 +23,6 @@ std::string EncodeFileText(std::string_view text, TextEncoding encoding);
 
 // Lines ended by CR LF, LF or CR; a last line without an end counts, an empty text has none.
 std::vector<std::string> SplitTextLines(std::string_view text);
-// Without the characters up to and including the blank at both ends, as the class library's Trim.
-std::string_view TrimText(std::string_view text);
 // Section and key names compared without regard to letter case.
 bool SameIniName(std::string_view a, std::string_view b);
 

@@ -4,6 +4,7 @@
 #include "platform/ini_file.h"
 #include "platform/ini_text.h"
 #include "platform/paths.h"
+#include "platform/text_trim.h"
 
 namespace platform {
 namespace {
@@ -23,7 +24,7 @@ bool HasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != 
 
 // A name the INI form would read back as something else.
 bool IsStorableValueName(std::string_view name) {
-  std::string_view trimmed = TrimText(name);
+  std::string_view trimmed = TrimView(name);
   return trimmed.size() == name.size() && name.find('=') == std::string_view::npos &&
          !HasLineBreak(name) && (name.empty() || (name.front() != ';' && name.front() != '['));
 }
@@ -54,7 +55,7 @@ std::string RegistryFilePath(RegistryRoot root) {
 bool RegistryKey::Open(RegistryRoot root, std::string_view keyPath, bool create) {
   open_ = false;
   std::string path = NormalizeKeyPath(keyPath);
-  if (HasLineBreak(path) || TrimText(path).size() != path.size()) return false;
+  if (HasLineBreak(path) || TrimView(path).size() != path.size()) return false;
   try {
     MemIniFile ini(RegistryFilePath(root));
     if (!HasSection(ini, path)) {
