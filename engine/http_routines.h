@@ -60,7 +60,7 @@ class TzuvHTTP_cpIII : public Tzuv_cpI_InstructionInterface {
   TXmlHttpRequestObject& RequestOf(const std::string& routine);
   void CheckIndyInit(const std::string& routine) const;
   void CheckMultiPartInit(const std::string& routine) const;
-  std::string FormRequest(THttpRequest request);
+  THttpResponse FormRequest(THttpRequest request);
 
   // --- Request objects (http_routines.cpp)
   std::string HTTPInit(const std::string& n, const TStringList& p);

@@ -38,7 +38,7 @@ void TzuvHTTP_cpIII::CheckMultiPartInit(const std::string& routine) const {
 
 // Sends the request with the client's credentials and keeps the response's code and status
 // line; an error status raises its status line, as the client's protocol error does.
-std::string TzuvHTTP_cpIII::FormRequest(THttpRequest request) {
+THttpResponse TzuvHTTP_cpIII::FormRequest(THttpRequest request) {
   if (oHTTPIndy->basicAuthentication && !oHTTPIndy->user.empty()) {
     request.user = oHTTPIndy->user;
     request.password = oHTTPIndy->password;
@@ -49,7 +49,7 @@ std::string TzuvHTTP_cpIII::FormRequest(THttpRequest request) {
   oHTTPIndy->responseCode = response.status;
   oHTTPIndy->responseText = response.statusLine;
   if (response.status >= 400) throw EHttpError(response.statusLine);
-  return response.body;
+  return response;
 }
 
 std::string TzuvHTTP_cpIII::HTTPIndyInit(const std::string&, const TStringList&) {
@@ -81,8 +81,8 @@ std::string TzuvHTTP_cpIII::HTTPIndyGet(const std::string& n, const TStringList&
     CheckIndyInit(n);
     THttpRequest request;
     request.url = p[0];
-    const std::string body = FormRequest(std::move(request));
-    return DecodeResponseText(body, {}, true);
+    const THttpResponse response = FormRequest(std::move(request));
+    return DecodeResponseText(response.body, response.Header("Content-Type"), true);
   });
 }
 
@@ -94,7 +94,7 @@ std::string TzuvHTTP_cpIII::HTTPIndyPost(const std::string& n, const TStringList
     request.url = p[0];
     request.body = platform::Utf8ToAnsi(p[1]);
     request.headers.emplace_back("Content-Type", "text/plain; charset=windows-1252");
-    return platform::AnsiToUtf8(FormRequest(std::move(request)));
+    return platform::AnsiToUtf8(FormRequest(std::move(request)).body);
   });
 }
 
@@ -117,7 +117,7 @@ std::string TzuvHTTP_cpIII::HTTPIndyPostMultiPart(const std::string& n, const TS
     request.url = p[0];
     request.multipart = true;
     request.formParts = oMultiPart->parts;  // the form stays and can be posted again
-    return platform::AnsiToUtf8(FormRequest(std::move(request)));
+    return platform::AnsiToUtf8(FormRequest(std::move(request)).body);
   });
 }
 

@@ -125,6 +125,9 @@ void AddRoutes(httplib::Server& server, PeerControl& control) {
   server.Get("/plain", [](const httplib::Request&, httplib::Response& res) {
     res.set_content("caf\xE9", "text/plain");
   });
+  server.Get("/utf8", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("caf\xC3\xA9", "text/plain; charset=utf-8");
+  });
   server.Get("/headers", [](const httplib::Request&, httplib::Response& res) {
     res.set_header("X-Reply", "yes");
     res.set_header("Set-Cookie", "session=42");
@@ -237,6 +240,7 @@ class HttpRoutinesTest : public ::testing::Test {
 
   testsupport::TempDir dir_;
   testsupport::ScopedEnv tmp_{"TMPDIR", dir_.Path().c_str()};
+  testsupport::ScopedEnv noProxy_{"no_proxy", "127.0.0.1"};  // the peers are always direct
   std::unique_ptr<Tzuv_cpI> engine_;
   std::unique_ptr<TzuvHTTP_cpIII> set_;
   PeerControl control_;
@@ -511,6 +515,7 @@ TEST_F(HttpRoutinesTest, FormClientGetPostAndStatus) {
   EXPECT_EQ(R("[HTTPIndyGet(\"" + Url("/plain") + "\")]"), "caf\xC3\xA9");
   EXPECT_EQ(R("[HTTPIndyResponseCode()]"), "200");
   EXPECT_EQ(R("[HTTPIndyResponseText()]"), "HTTP/1.1 200 OK");
+  EXPECT_EQ(R("[HTTPIndyGet(\"" + Url("/utf8") + "\")]"), "caf\xC3\xA9");  // by its charset
 
   // The body goes out in the ANSI code page and the answer is read back from it.
   EXPECT_EQ(R("[HTTPIndyPost(\"" + Url("/ansi") + "\",\"caf\xC3\xA9\")]"), "4:caf\xC3\xA9");
