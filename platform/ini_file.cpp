@@ -24,14 +24,6 @@ struct Section {
   std::vector<Entry> entries;
 };
 
-// A line break would start a line of its own in the file.
-std::string OneLine(std::string_view text) {
-  std::string line(text);
-  for (char& c : line)
-    if (c == '\r' || c == '\n') c = ' ';
-  return line;
-}
-
 }  // namespace
 
 struct MemIniFile::Data {

@@ -72,13 +72,6 @@ void ForEachKey(const ProfileFile& file, std::string_view section, Visit visit) 
   }
 }
 
-std::string OneLine(std::string_view text) {
-  std::string line(text);
-  for (char& c : line)
-    if (c == '\r' || c == '\n') c = ' ';
-  return line;
-}
-
 }  // namespace
 
 std::string ProfileFilePath(std::string_view fileName) {

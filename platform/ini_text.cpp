@@ -122,4 +122,11 @@ bool SameIniName(std::string_view a, std::string_view b) {
   return utf8::UpperCase(a) == utf8::UpperCase(b);
 }
 
+std::string OneLine(std::string_view text) {
+  std::string line(text);
+  for (char& c : line)
+    if (c == '\r' || c == '\n') c = ' ';
+  return line;
+}
+
 }  // namespace platform

@@ -25,5 +25,7 @@ std::string EncodeFileText(std::string_view text, TextEncoding encoding);
 std::vector<std::string> SplitTextLines(std::string_view text);
 // Section and key names compared without regard to letter case.
 bool SameIniName(std::string_view a, std::string_view b);
+// `text` with each CR and LF made a blank, since a line break would start a new line in the file.
+std::string OneLine(std::string_view text);
 
 }  // namespace platform
