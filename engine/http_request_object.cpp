@@ -84,6 +84,10 @@ void TXmlHttpRequestObject::Open(std::string method, std::string url, bool /*asy
 }
 
 void TXmlHttpRequestObject::SetRequestHeader(std::string name, std::string value) {
+  // A line break would start a header of its own.
+  if (name.empty() || name.find_first_of("\r\n:") != std::string::npos ||
+      value.find_first_of("\r\n") != std::string::npos)
+    throw platform::Exception("The parameter is incorrect.");
   FHeaders.emplace_back(std::move(name), std::move(value));
 }
 

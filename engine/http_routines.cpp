@@ -8,6 +8,7 @@
 
 #include "engine/engine.h"
 #include "engine/http_request_object.h"
+#include "engine/http_routines_internal.h"
 #include "engine/parser.h"
 #include "foundation/general.h"
 #include "platform/convert.h"
@@ -16,17 +17,9 @@
 
 namespace zuv {
 
-namespace {
+using http_detail::MessageOnFailure;
 
-// The failure's message as the routine's result.
-template <class F>
-std::string MessageOnFailure(F&& work) {
-  try {
-    return work();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-}
+namespace {
 
 // A number (true when not zero) or the words True and False in any case.
 bool ToBoolean(const std::string& text) {

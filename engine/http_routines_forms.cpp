@@ -1,10 +1,9 @@
 // The form-posting client, its multipart bodies and URL downloads.
 #include <fmt/format.h>
 
-#include <exception>
-
 #include "engine/http_request_object.h"
 #include "engine/http_routines.h"
+#include "engine/http_routines_internal.h"
 #include "platform/codepage.h"
 #include "platform/convert.h"
 #include "platform/exception.h"
@@ -13,18 +12,7 @@
 
 namespace zuv {
 
-namespace {
-
-template <class F>
-std::string MessageOnFailure(F&& work) {
-  try {
-    return work();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-}
-
-}  // namespace
+using http_detail::MessageOnFailure;
 
 void TzuvHTTP_cpIII::CheckIndyInit(const std::string& routine) const {
   if (!oHTTPIndy)

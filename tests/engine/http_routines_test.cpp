@@ -341,6 +341,8 @@ TEST_F(HttpRoutinesTest, GetWithHeadersStatusAndResponse) {
   // Request headers go with the request; redirects are followed.
   ASSERT_EQ(Open("GET", Url("/redirect")), "1");
   ASSERT_EQ(R("[HTTPSetRequestHeader(\"X-Test\",\"one two\")]"), "1");
+  SetVar("injected", "a\r\nX-Other: b");
+  EXPECT_EQ(R("[HTTPSetRequestHeader(\"X-Test\",{injected})]"), "The parameter is incorrect.");
   ASSERT_EQ(Send(), "1");
   EXPECT_EQ(R("[HTTPStatus()]"), "200");
   EXPECT_EQ(R("[HTTPResponseText()]"), "M:GET|C:|A:|T:|X:one two|B:");
