@@ -2,14 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/parser.h"
 #include "foundation/logger.h"
-#include "platform/command_line.h"
-#include "support/temp_dir.h"
+#include "support/engine_fixture.h"
 
 namespace zuv {
 namespace {
@@ -44,13 +42,9 @@ class TestSet : public Tzuv_cpI_InstructionInterface {
   std::string tag_;
 };
 
-class EngineTest : public ::testing::Test {
+class EngineTest : public EngineFixture {
  protected:
-  EngineTest() : tmp_("TMPDIR", dir_.Path().c_str()) {
-    platform::SetProcessCommandLine("prog");
-    engine_ = std::make_unique<Tzuv_cpI>();
-    engine_->SetFileName(kScript);
-  }
+  EngineTest() { engine_->SetFileName(kScript); }
 
   std::string Var(const std::string& name) { return engine_->Parser().GetVariable(name); }
   void RunModule(const std::string& path) {
@@ -59,17 +53,8 @@ class EngineTest : public ::testing::Test {
   }
   // The message of the error the module's run raises.
   std::string RunError(const std::string& path) {
-    try {
-      RunModule(path);
-    } catch (const std::exception& e) {
-      return e.what();
-    }
-    return "(no error)";
+    return ErrorMessageOf([&] { RunModule(path); });
   }
-
-  testsupport::TempDir dir_;
-  testsupport::ScopedEnv tmp_;
-  std::unique_ptr<Tzuv_cpI> engine_;
 };
 
 TEST_F(EngineTest, SystemAndStringSetsComeFirstInThatOrder) {

@@ -13,12 +13,11 @@
 
 #include "engine/engine.h"
 #include "foundation/general.h"
-#include "platform/command_line.h"
 #include "platform/convert.h"
 #include "platform/date_time.h"
 #include "platform/format_settings.h"
 #include "platform/paths.h"
-#include "support/temp_dir.h"
+#include "support/engine_fixture.h"
 
 namespace zuv {
 namespace {
@@ -28,29 +27,11 @@ struct Case {
   const char* expected;
 };
 
-class SystemDatesTest : public ::testing::Test {
+class SystemDatesTest : public EngineFixture {
  protected:
-  SystemDatesTest() : tmp_("TMPDIR", dir_.Path().c_str()) {
-    platform::SetProcessCommandLine("prog");
-    engine_ = std::make_unique<Tzuv_cpI>();
-  }
-
-  std::string Resolve(const std::string& statement) { return engine_->ResolveStatement(statement); }
-  std::string Error(const std::string& statement) {
-    try {
-      Resolve(statement);
-    } catch (const std::exception& e) {
-      return e.what();
-    }
-    return "(no error)";
-  }
   void ExpectResults(const std::vector<Case>& cases) {
     for (const Case& c : cases) EXPECT_EQ(Resolve(c.statement), c.expected) << c.statement;
   }
-
-  testsupport::TempDir dir_;
-  testsupport::ScopedEnv tmp_;
-  std::unique_ptr<Tzuv_cpI> engine_;
 };
 
 // Milliseconds between two times of day, across midnight when that is shorter.

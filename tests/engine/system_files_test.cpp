@@ -21,7 +21,7 @@
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
-#include "support/temp_dir.h"
+#include "support/engine_fixture.h"
 
 namespace zuv {
 namespace {
@@ -54,17 +54,10 @@ class SystemFilesTest : public ::testing::Test {
   // Runs the routine through the engine's system set with the arguments as they are (no
   // statement quoting in the way).
   std::string Call(const std::string& name, std::vector<std::string> args) {
-    std::string value = "NOTSET";
-    if (!engine_->SystemSet().ExecuteRoutine(name, args, value)) return "(not registered)";
-    return value;
+    return CallSystemRoutine(*engine_, name, std::move(args));
   }
   std::string CallError(const std::string& name, std::vector<std::string> args) {
-    try {
-      Call(name, std::move(args));
-    } catch (const std::exception& e) {
-      return e.what();
-    }
-    return "(no error)";
+    return ErrorMessageOf([&] { Call(name, std::move(args)); });
   }
   std::string Prog(const std::string& name) { return dir_.Path("prog/" + name); }
 

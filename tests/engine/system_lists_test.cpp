@@ -2,41 +2,20 @@
 // engine.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/engine.h"
 #include "engine/parser.h"
 #include "engine/system_routines.h"
-#include "platform/command_line.h"
 #include "platform/exception.h"
-#include "support/temp_dir.h"
+#include "support/engine_fixture.h"
 
 namespace zuv {
 namespace {
 
-class SystemListsTest : public ::testing::Test {
+class SystemListsTest : public EngineFixture {
  protected:
-  SystemListsTest() : tmp_("TMPDIR", dir_.Path().c_str()) {
-    platform::SetProcessCommandLine("prog");
-    engine_ = std::make_unique<Tzuv_cpI>();
-  }
-
-  std::string Call(const std::string& name, std::vector<std::string> args) {
-    std::string value = "NOTSET";
-    if (!engine_->SystemSet().ExecuteRoutine(name, args, value)) return "(not registered)";
-    return value;
-  }
-  std::string CallError(const std::string& name, std::vector<std::string> args) {
-    try {
-      Call(name, std::move(args));
-    } catch (const std::exception& e) {
-      return e.what();
-    }
-    return "(no error)";
-  }
-  std::string Resolve(const std::string& statement) { return engine_->ResolveStatement(statement); }
   // The items of a plain list, joined by "|".
   std::string Items(const std::string& alias) {
     std::string out;
@@ -49,10 +28,6 @@ class SystemListsTest : public ::testing::Test {
     for (const std::string& item : items) Call("list_Add", {alias, item});
     return alias;
   }
-
-  testsupport::TempDir dir_;
-  testsupport::ScopedEnv tmp_;
-  std::unique_ptr<Tzuv_cpI> engine_;
 };
 
 TEST_F(SystemListsTest, AliasesCountUpAndAreNeverReused) {

@@ -3,18 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/engine.h"
 #include "engine/parser.h"
 #include "foundation/logger.h"
-#include "platform/command_line.h"
 #include "platform/exception.h"
 #include "platform/files.h"
 #include "platform/paths.h"
-#include "support/temp_dir.h"
+#include "support/engine_fixture.h"
 
 namespace zuv {
 namespace {
@@ -23,12 +21,10 @@ const std::string kScript = std::string(ZUV_TEST_DATA_DIR) + "/engine_script.xml
 
 // An engine over the test script, with its temporary folder (and so "Messages.txt") in a
 // fresh folder and the given process command line.
-class SystemRoutinesTest : public ::testing::Test {
+class SystemRoutinesTest : public EngineFixture {
  protected:
   explicit SystemRoutinesTest(const std::string& commandLine = "prog")
-      : tmp_("TMPDIR", dir_.Path().c_str()) {
-    platform::SetProcessCommandLine(commandLine);
-    engine_ = std::make_unique<Tzuv_cpI>();
+      : EngineFixture(commandLine) {
     engine_->SetFileName(kScript);
   }
   ~SystemRoutinesTest() override { TzuvIISystem_cpII::SetConsoleProgram(false); }
@@ -36,16 +32,6 @@ class SystemRoutinesTest : public ::testing::Test {
   std::string Var(const std::string& name) { return engine_->Parser().GetVariable(name); }
   void SetVar(const std::string& name, const std::string& value) {
     engine_->Parser().SetVariable(name, value);
-  }
-  std::string Resolve(const std::string& statement) { return engine_->ResolveStatement(statement); }
-  // The message of the error that resolving the statement raises.
-  std::string Error(const std::string& statement) {
-    try {
-      Resolve(statement);
-    } catch (const std::exception& e) {
-      return e.what();
-    }
-    return "(no error)";
   }
   void RunModule(const std::string& path) {
     engine_->SetInstructionPath(path);
@@ -58,10 +44,6 @@ class SystemRoutinesTest : public ::testing::Test {
              return l.size() >= line.size() && l.compare(l.size() - line.size(), line.size(), line) == 0;
            }) != lines.end();
   }
-
-  testsupport::TempDir dir_;
-  testsupport::ScopedEnv tmp_;
-  std::unique_ptr<Tzuv_cpI> engine_;
 };
 
 TEST_F(SystemRoutinesTest, RoutinesAreRegisteredInTableOrder) {

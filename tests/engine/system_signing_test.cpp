@@ -2,15 +2,13 @@
 // HMACSignRequest routine run through an engine with a signing key.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/engine.h"
 #include "engine/request_signing.h"
 #include "foundation/logger.h"
-#include "platform/command_line.h"
-#include "support/temp_dir.h"
+#include "support/engine_fixture.h"
 
 namespace zuv {
 namespace {
@@ -60,29 +58,13 @@ TEST(RequestTextToSignTest, CaseChangesTouchAsciiLettersOnly) {
   EXPECT_EQ(RequestTextToSign("", "", "", "", "", ""), "\n\n\n\n\n");
 }
 
-class SigningTest : public ::testing::Test {
+// The key comes from the test, never from the environment.
+class SigningTest : public EngineFixture {
  protected:
-  SigningTest() : tmp_("TMPDIR", dir_.Path().c_str()), envKey_(kSigningKeyVariable, nullptr) {
-    platform::SetProcessCommandLine("prog");
-    engine_ = std::make_unique<Tzuv_cpI>();
-    SetRequestSigningKey(kKey);
-  }
+  SigningTest() : envKey_(kSigningKeyVariable, nullptr) { SetRequestSigningKey(kKey); }
   ~SigningTest() override { SetRequestSigningKey(""); }
 
-  std::string Resolve(const std::string& statement) { return engine_->ResolveStatement(statement); }
-  std::string Error(const std::string& statement) {
-    try {
-      Resolve(statement);
-    } catch (const std::exception& e) {
-      return e.what();
-    }
-    return "(no error)";
-  }
-
-  testsupport::TempDir dir_;
-  testsupport::ScopedEnv tmp_;
   testsupport::ScopedEnv envKey_;
-  std::unique_ptr<Tzuv_cpI> engine_;
 };
 
 // Expected signatures computed independently (openssl dgst -hmac with the key above).

@@ -3,17 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/engine.h"
 #include "engine/parser.h"
-#include "platform/command_line.h"
 #include "platform/exception.h"
 #include "platform/files.h"
 #include "platform/paths.h"
-#include "support/temp_dir.h"
+#include "support/engine_fixture.h"
 
 namespace zuv {
 namespace {
@@ -27,13 +25,11 @@ struct Step {
   std::string expected;
 };
 
-class XmlRoutinesTest : public ::testing::Test {
+class XmlRoutinesTest : public EngineFixture {
  protected:
-  XmlRoutinesTest() : tmp_("TMPDIR", dir_.Path().c_str()) {
-    platform::SetProcessCommandLine("prog");
-    engine_ = std::make_unique<Tzuv_cpI>();
-    engine_->AddInterface(&xml_);
-  }
+  XmlRoutinesTest() { engine_->AddInterface(&xml_); }
+  // The set outlives the engine that dispatches to it.
+  ~XmlRoutinesTest() override { engine_.reset(); }
 
   std::string R(const std::string& statement) { return engine_->ResolveStatement(statement); }
   std::string Err(const std::string& statement) {
@@ -66,10 +62,7 @@ class XmlRoutinesTest : public ::testing::Test {
     for (const Step& s : steps) EXPECT_EQ(R(s.statement), s.expected) << s.statement;
   }
 
-  testsupport::TempDir dir_;
-  testsupport::ScopedEnv tmp_;
-  TzuvXML_cpIII xml_;  // outlives the engine that dispatches to it
-  std::unique_ptr<Tzuv_cpI> engine_;
+  TzuvXML_cpIII xml_;
 };
 
 
