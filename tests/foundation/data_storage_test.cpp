@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "foundation/xml_errors.h"
+#include "support/message_of.h"
 #include "support/temp_dir.h"
 
 namespace zuv {
@@ -17,15 +18,6 @@ namespace {
 
 using Strings = std::vector<std::string>;
 using testsupport::TempDir;
-
-std::string MessageOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "(no exception)";
-}
 
 class DataStorageTest : public ::testing::Test {
  protected:

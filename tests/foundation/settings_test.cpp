@@ -15,6 +15,7 @@
 #include "foundation/data_storage.h"
 #include "platform/date_time.h"
 #include "platform/paths.h"
+#include "support/message_of.h"
 #include "support/temp_dir.h"
 
 namespace zuv {
@@ -27,15 +28,6 @@ using testsupport::TempDir;
 
 constexpr const char* kFreshXml =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<ZUVSettings>\r\n</ZUVSettings>\r\n";
-
-std::string MessageOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "(no exception)";
-}
 
 // The layers live in a temporary program folder (default and application layer) and a
 // temporary maker's data folder (user layer). The program is "Tessaract", so the base name

@@ -13,20 +13,11 @@
 #include "foundation/xml_paths.h"
 #include "platform/exception.h"
 #include "platform/files.h"
+#include "support/message_of.h"
 #include "support/temp_dir.h"
 
 namespace zuv {
 namespace {
-
-template <class F>
-std::string MessageOf(F&& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "(no exception)";
-}
 
 constexpr const char* kPolicy =
     "<Policy><Item><Name> Car </Name></Item><Item><Name>Boat</Name></Item></Policy>";

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/xml_document.h"
+#include "support/message_of.h"
 
 namespace zuv {
 namespace {
@@ -28,16 +29,6 @@ class XmlNodeTest : public ::testing::Test {
     return out;
   }
   TzuvXMLNode* NewElement(const char* name) { return doc.DomDocument()->CreateXMLElement(name); }
-
-  template <class F>
-  static std::string MessageOf(F&& f) {
-    try {
-      f();
-    } catch (const std::exception& e) {
-      return e.what();
-    }
-    return "(no exception)";
-  }
 
   TzuvXMLDocument doc;
   TzuvXMLNode* root = nullptr;
