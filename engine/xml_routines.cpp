@@ -205,30 +205,8 @@ void TzuvXML_cpIII::RemoveChildSafely(TzuvXMLNode* parent, TzuvXMLNode* child) {
 
 // --- Paths and selectors
 
-bool TzuvXML_cpIII::DoExistNode(TDocEntry& entry, const std::string& path,
-                                const std::string& selector, bool absolute) {
-  const TXMLPathParts parts = SplitXMLPath(path);
-  const TSelector sel = SplitSelector(selector);
-  TPinned target;
-  {
-    TTempNode base;
-    if (absolute) {
-      base = TTempNode(entry.doc->DocumentElement(), entry.doc->GetElement(parts.parent));
-    } else {
-      TzuvXMLNode* nav = NavigationNode(entry);
-      base = TTempNode(nav, nav->GetCurrentRelativeElement(parts.parent));
-    }
-    if (!base) return false;
-    TTempNode child = FindOrCreateChild(base.get(), parts.last, sel, false);
-    if (!child) return false;
-    target = Pin(child.get());
-  }
-  SetNavigationNode(entry, target);
-  return true;
-}
-
-void TzuvXML_cpIII::DoGotoNode(TDocEntry& entry, const std::string& path,
-                               const std::string& selector, bool absolute) {
+bool TzuvXML_cpIII::DoMoveToNode(TDocEntry& entry, const std::string& path,
+                                 const std::string& selector, bool absolute, bool create) {
   const TXMLPathParts parts = SplitXMLPath(path);
   const TSelector sel = SplitSelector(selector);
   TPinned target;
@@ -237,18 +215,30 @@ void TzuvXML_cpIII::DoGotoNode(TDocEntry& entry, const std::string& path,
     if (absolute) {
       TzuvXMLDocument& doc = *entry.doc;
       base = TTempNode(doc.DocumentElement(), doc.GetElement(parts.parent));
-      if (!base) base = TTempNode(doc.DocumentElement(), doc.CreatePath(parts.parent));
+      if (!base && create) base = TTempNode(doc.DocumentElement(), doc.CreatePath(parts.parent));
     } else {
       TzuvXMLNode* nav = NavigationNode(entry);
       base = TTempNode(nav, nav->GetCurrentRelativeElement(parts.parent));
-      if (!base) base = TTempNode(nav, nav->CreatePath(parts.parent));
+      if (!base && create) base = TTempNode(nav, nav->CreatePath(parts.parent));
     }
-    TTempNode child = FindOrCreateChild(base.get(), parts.last, sel, true);
+    if (!base) return false;
+    TTempNode child = FindOrCreateChild(base.get(), parts.last, sel, create);
     // A selector with a name and no value chooses nothing: the navigation node stays.
-    if (!child) return;
+    if (!child) return false;
     target = Pin(child.get());
   }
   SetNavigationNode(entry, target);
+  return true;
+}
+
+bool TzuvXML_cpIII::DoExistNode(TDocEntry& entry, const std::string& path,
+                                const std::string& selector, bool absolute) {
+  return DoMoveToNode(entry, path, selector, absolute, false);
+}
+
+void TzuvXML_cpIII::DoGotoNode(TDocEntry& entry, const std::string& path,
+                               const std::string& selector, bool absolute) {
+  DoMoveToNode(entry, path, selector, absolute, true);
 }
 
 bool TzuvXML_cpIII::DoGotoChildByIndex(TDocEntry& entry, const std::string& path,

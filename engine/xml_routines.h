@@ -89,6 +89,10 @@ class TzuvXML_cpIII : public Tzuv_cpI_InstructionInterface {
   TzuvXMLNode* Target(const TStringList& p);
 
   // --- Paths, selectors and moves (xml_routines.cpp)
+  // Moves the navigation node to the child that path and selector name; with create, makes
+  // what is missing first. False (the navigation node stays) when there is no such child.
+  bool DoMoveToNode(TDocEntry& entry, const std::string& path, const std::string& selector,
+                    bool absolute, bool create);
   bool DoExistNode(TDocEntry& entry, const std::string& path, const std::string& selector,
                    bool absolute);
   void DoGotoNode(TDocEntry& entry, const std::string& path, const std::string& selector,
