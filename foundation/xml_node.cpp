@@ -25,6 +25,17 @@ const xmlChar* X(const std::string& s) { return reinterpret_cast<const xmlChar*>
 bool IsText(const xmlNode* node) { return node != nullptr && node->type == XML_TEXT_NODE; }
 bool IsElement(const xmlNode* node) { return node != nullptr && node->type == XML_ELEMENT_NODE; }
 
+// The nearest node after (forward) or before `from` with its name, ASCII case ignored; null
+// when `from` is not a child of `parent`.
+xmlNodePtr SiblingNamedAlike(const xmlNode* parent, xmlNodePtr from, bool forward) {
+  if (parent == nullptr || from == nullptr || ParentOf(from) != parent) return nullptr;
+  const std::string name = xmldetail::NodeName(from);
+  for (xmlNodePtr c = forward ? from->next : from->prev; c != nullptr;
+       c = forward ? c->next : c->prev)
+    if (NameIsNoCase(c, name)) return c;
+  return nullptr;
+}
+
 xmlNodePtr FirstChildElementNamed(const xmlNode* parent, std::string_view name) {
   for (xmlNodePtr c = FirstChildOf(parent); c != nullptr; c = c->next)
     if (IsElement(c) && NameIs(c, name)) return c;
@@ -413,23 +424,13 @@ TzuvXMLNode* TzuvXMLNode::FindLastChildElementByName(std::string_view sName) {
 }
 
 TzuvXMLNode* TzuvXMLNode::FindNextChildElementByName(const TzuvXMLNode* oPrevious) {
-  if (FDomNode == nullptr || oPrevious == nullptr || oPrevious->FDomNode == nullptr) return nullptr;
-  xmlNodePtr previous = oPrevious->FDomNode;
-  if (ParentOf(previous) != FDomNode) return nullptr;
-  const std::string name = xmldetail::NodeName(previous);
-  for (xmlNodePtr c = previous->next; c != nullptr; c = c->next)
-    if (NameIsNoCase(c, name)) return WrapDomNode(c);
-  return nullptr;
+  if (oPrevious == nullptr) return nullptr;
+  return WrapDomNode(SiblingNamedAlike(FDomNode, oPrevious->FDomNode, true));
 }
 
 TzuvXMLNode* TzuvXMLNode::FindPreviousChildElementByName(const TzuvXMLNode* oCurrent) {
-  if (FDomNode == nullptr || oCurrent == nullptr || oCurrent->FDomNode == nullptr) return nullptr;
-  xmlNodePtr current = oCurrent->FDomNode;
-  if (ParentOf(current) != FDomNode) return nullptr;
-  const std::string name = xmldetail::NodeName(current);
-  for (xmlNodePtr c = current->prev; c != nullptr; c = c->prev)
-    if (NameIsNoCase(c, name)) return WrapDomNode(c);
-  return nullptr;
+  if (oCurrent == nullptr) return nullptr;
+  return WrapDomNode(SiblingNamedAlike(FDomNode, oCurrent->FDomNode, false));
 }
 
 TzuvXMLNode* TzuvXMLNode::FindFirstElementInTree(std::string_view sName) {
