@@ -159,46 +159,48 @@ std::string zuvXMLPhoneToPhoneStr(std::string_view text) {
 
 std::string zuvXMLBoolToBoolStr(std::string_view text) { return std::string(text); }
 
-std::string FormatToACORDXML(std::string_view value, std::string_view kind) {
+namespace {
+
+using TConverter = std::string (*)(std::string_view);
+
+// The conversions of one kind: to the XML form and back.
+struct TKindConverters {
+  std::string_view kind;
+  TConverter toXml;
+  TConverter fromXml;
+};
+
+constexpr TKindConverters kKinds[] = {
+    {"DATE", zuvDateStrToXMLDate, zuvXMLDateToDateStr},
+    {"STDDATE_NODELIM", zuvDateNoDelimToXMLDate, zuvXMLDateToDateNoDelim},
+    {"PHONE", zuvPhoneStrToXMLPhone, zuvXMLPhoneToPhoneStr},
+    {"BOOL", zuvBoolStrToXMLBool, zuvXMLBoolToBoolStr},
+};
+
+// `routine` names the entry point in the error for an unknown kind.
+std::string ConvertByKind(std::string_view value, std::string_view kind, bool toXml,
+                          std::string_view routine) {
   if (value.empty()) return {};
-  std::string (*convert)(std::string_view) = nullptr;
-  if (utf8::SameTextAscii(kind, "DATE"))
-    convert = zuvDateStrToXMLDate;
-  else if (utf8::SameTextAscii(kind, "STDDATE_NODELIM"))
-    convert = zuvDateNoDelimToXMLDate;
-  else if (utf8::SameTextAscii(kind, "PHONE"))
-    convert = zuvPhoneStrToXMLPhone;
-  else if (utf8::SameTextAscii(kind, "BOOL"))
-    convert = zuvBoolStrToXMLBool;
-  else
-    throw EzuvXMLUtilsError(fmt::format(
-        "Data type {} not recognized in AcordXMLFormatter.FormatToACORDXML.", kind));
-  try {
-    return convert(value);
-  } catch (...) {
-    return {};
+  for (const TKindConverters& k : kKinds) {
+    if (!utf8::SameTextAscii(kind, k.kind)) continue;
+    try {
+      return (toXml ? k.toXml : k.fromXml)(value);
+    } catch (...) {
+      return {};
+    }
   }
+  throw EzuvXMLUtilsError(
+      fmt::format("Data type {} not recognized in AcordXMLFormatter.{}.", kind, routine));
+}
+
+}  // namespace
+
+std::string FormatToACORDXML(std::string_view value, std::string_view kind) {
+  return ConvertByKind(value, kind, true, "FormatToACORDXML");
 }
 
 std::string FormatFromACORDXML(std::string_view value, std::string_view kind) {
-  if (value.empty()) return {};
-  std::string (*convert)(std::string_view) = nullptr;
-  if (utf8::SameTextAscii(kind, "DATE"))
-    convert = zuvXMLDateToDateStr;
-  else if (utf8::SameTextAscii(kind, "STDDATE_NODELIM"))
-    convert = zuvXMLDateToDateNoDelim;
-  else if (utf8::SameTextAscii(kind, "PHONE"))
-    convert = zuvXMLPhoneToPhoneStr;
-  else if (utf8::SameTextAscii(kind, "BOOL"))
-    convert = zuvXMLBoolToBoolStr;
-  else
-    throw EzuvXMLUtilsError(fmt::format(
-        "Data type {} not recognized in AcordXMLFormatter.FormatFromACORDXML.", kind));
-  try {
-    return convert(value);
-  } catch (...) {
-    return {};
-  }
+  return ConvertByKind(value, kind, false, "FormatFromACORDXML");
 }
 
 }  // namespace AcordXMLFormatter
