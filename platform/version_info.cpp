@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "platform/paths.h"
+#include "platform/utf8.h"
 
 namespace platform {
 namespace {
@@ -54,13 +55,6 @@ class MappedFile {
   std::size_t size_ = 0;
 };
 
-bool SameTextAscii(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-           return lower(x) == lower(y);
-         });
-}
-
 // Reads one zero-ended entry at `pos`; nullopt when it runs off the end or is too long.
 std::optional<std::string_view> Entry(std::string_view bytes, std::size_t& pos) {
   std::size_t end = bytes.find('\0', pos);
@@ -91,7 +85,7 @@ std::optional<Block> ParseBlock(std::string_view bytes, std::size_t pos, std::st
     if (name->empty()) return block;
     auto value = Entry(bytes, pos);
     if (!value) return std::nullopt;
-    if (!block.value && SameTextAscii(*name, key)) block.value = *value;
+    if (!block.value && utf8::SameTextAscii(*name, key)) block.value = *value;
   }
 }
 
@@ -111,7 +105,7 @@ std::string ReadVersionValue(std::string_view fileName, std::string_view transla
     std::size_t pos = static_cast<std::size_t>(found - bytes.begin()) + marker.size();
     // The first whole block answers; a broken one (a stray marker) is passed over.
     if (auto block = ParseBlock(bytes, pos, key)) {
-      if (!SameTextAscii(block->translation, translation) || !block->value) return std::string();
+      if (!utf8::SameTextAscii(block->translation, translation) || !block->value) return std::string();
       return std::string(*block->value);
     }
     from = found + 1;
