@@ -22,6 +22,30 @@ int ReadInt(std::string_view text) { return platform::StrToInt(text); }
 
 std::string Upper(std::string_view text) { return platform::utf8::AsciiUpperCase(text); }
 
+TTempNode ElementAt(TzuvXMLDocument& doc, TzuvXMLNode* base, const std::string& path,
+                    bool absolute, bool create) {
+  if (absolute) {
+    TzuvXMLNode* root = doc.DocumentElement();
+    TTempNode found(root, doc.GetElement(path));
+    if (!found && create) found = TTempNode(root, doc.CreatePath(path));
+    return found;
+  }
+  TTempNode found(base, base->GetCurrentRelativeElement(path));
+  if (!found && create) found = TTempNode(base, base->CreatePath(path));
+  return found;
+}
+
+TTempNode NthNamedChild(TzuvXMLNode* base, const std::string& name, int n, bool create) {
+  TTempNode cur(base, base->FindFirstChildElementByName(name));
+  if (!cur && create) cur = TTempNode(base, base->CreatePath(name));
+  for (int i = 1; cur && i < n; ++i) {
+    TTempNode next(base, base->FindNextChildElementByName(cur.get()));
+    if (!next && create) next = TTempNode(base, base->CreatePath(name));
+    cur = std::move(next);
+  }
+  return cur;
+}
+
 }  // namespace xmlroutines
 
 TXMLPathParts SplitXMLPath(const std::string& path) {
@@ -54,17 +78,8 @@ TTempNode FindOrCreateChild(TzuvXMLNode* base, const std::string& elementName,
     if (!create) return {};
     return TTempNode(base, base->CreatePath(elementName));
   }
-  if (sel.name.empty()) {
-    const int k = xmlroutines::ReadInt(sel.value);
-    TTempNode cur(base, base->FindFirstChildElementByName(elementName));
-    if (!cur && create) cur = TTempNode(base, base->CreatePath(elementName));
-    for (int i = 1; cur && i < k; ++i) {
-      TTempNode next(base, base->FindNextChildElementByName(cur.get()));
-      if (!next && create) next = TTempNode(base, base->CreatePath(elementName));
-      cur = std::move(next);
-    }
-    return cur;
-  }
+  if (sel.name.empty())
+    return xmlroutines::NthNamedChild(base, elementName, xmlroutines::ReadInt(sel.value), create);
   if (sel.value.empty()) return {};
   TTempNode found(base, base->FindElementByAttribute(elementName, sel.name, sel.value));
   if (!found) found = TTempNode(base, base->FindElementByChildValue(elementName, sel.name, sel.value));
@@ -211,16 +226,8 @@ bool TzuvXML_cpIII::DoMoveToNode(TDocEntry& entry, const std::string& path,
   const TSelector sel = SplitSelector(selector);
   TPinned target;
   {
-    TTempNode base;
-    if (absolute) {
-      TzuvXMLDocument& doc = *entry.doc;
-      base = TTempNode(doc.DocumentElement(), doc.GetElement(parts.parent));
-      if (!base && create) base = TTempNode(doc.DocumentElement(), doc.CreatePath(parts.parent));
-    } else {
-      TzuvXMLNode* nav = NavigationNode(entry);
-      base = TTempNode(nav, nav->GetCurrentRelativeElement(parts.parent));
-      if (!base && create) base = TTempNode(nav, nav->CreatePath(parts.parent));
-    }
+    TzuvXMLNode* nav = absolute ? nullptr : NavigationNode(entry);
+    TTempNode base = xmlroutines::ElementAt(*entry.doc, nav, parts.parent, absolute, create);
     if (!base) return false;
     TTempNode child = FindOrCreateChild(base.get(), parts.last, sel, create);
     // A selector with a name and no value chooses nothing: the navigation node stays.
@@ -247,13 +254,8 @@ bool TzuvXML_cpIII::DoGotoChildByIndex(TDocEntry& entry, const std::string& path
   const int k = xmlroutines::ReadInt(index);
   TPinned target;
   {
-    TTempNode base;
-    if (absolute) {
-      base = TTempNode(entry.doc->DocumentElement(), entry.doc->GetElement(path));
-    } else {
-      TzuvXMLNode* nav = NavigationNode(entry);
-      base = TTempNode(nav, nav->GetCurrentRelativeElement(path));
-    }
+    TzuvXMLNode* nav = absolute ? nullptr : NavigationNode(entry);
+    TTempNode base = xmlroutines::ElementAt(*entry.doc, nav, path, absolute, false);
     if (!base || k < 0) return false;
     TTempNode child;
     if (name.empty()) {

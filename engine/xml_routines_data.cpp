@@ -8,6 +8,8 @@
 
 namespace zuv {
 
+using xmlroutines::ElementAt;
+using xmlroutines::NthNamedChild;
 using xmlroutines::ReadInt;
 using xmlroutines::TTempNode;
 
@@ -24,29 +26,6 @@ TXMLPathParts DataParts(const std::string& path, bool absolute) {
   TXMLPathParts parts = SplitXMLPath(path);
   if (absolute && parts.parent.empty()) std::swap(parts.parent, parts.last);
   return parts;
-}
-
-// The element at path: from the document (an empty path finds nothing) or below base (base
-// itself for an empty path); created when create allows and it is missing.
-TTempNode ElementAt(TzuvXMLDocument& doc, TzuvXMLNode* base, const std::string& path,
-                    bool absolute, bool create) {
-  if (absolute) {
-    TzuvXMLNode* root = doc.DocumentElement();
-    TTempNode found(root, doc.GetElement(path));
-    if (!found && create) found = TTempNode(root, doc.CreatePath(path));
-    return found;
-  }
-  TTempNode found(base, base->GetCurrentRelativeElement(path));
-  if (!found && create) found = TTempNode(base, base->CreatePath(path));
-  return found;
-}
-
-// The n-th (from 1) child element named name of base, held by base.
-TTempNode NthNamedChild(TzuvXMLNode* base, const std::string& name, int n) {
-  TTempNode cur(base, base->FindFirstChildElementByName(name));
-  for (int i = 1; cur && i < n; ++i)
-    cur = TTempNode(base, base->FindNextChildElementByName(cur.get()));
-  return cur;
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// Internal to the XML routine set's modules: the guard of a search result and the small
-// readers of routine arguments.
+// Internal to the XML routine set's modules: the guard of a search result, the element
+// lookups they share and the small readers of routine arguments.
 #pragma once
 
 #include <string>
@@ -7,6 +7,10 @@
 #include <utility>
 
 #include "foundation/xml_node.h"
+
+namespace zuv {
+class TzuvXMLDocument;
+}
 
 namespace zuv::xmlroutines {
 
@@ -41,6 +45,14 @@ class TTempNode {
   TzuvXMLNode* holder_ = nullptr;
   TzuvXMLNode* node_ = nullptr;
 };
+
+// The element at path: from the document (an empty path finds nothing) or below base (base
+// itself for an empty path); created when create allows and it is missing.
+TTempNode ElementAt(TzuvXMLDocument& doc, TzuvXMLNode* base, const std::string& path,
+                    bool absolute, bool create);
+// The n-th (from 1; the first for less) child element named name of base, held by base; with
+// create, each missing one up to the n-th is made.
+TTempNode NthNamedChild(TzuvXMLNode* base, const std::string& name, int n, bool create = false);
 
 // The platform's integer conversion (raises its conversion error).
 int ReadInt(std::string_view text);
