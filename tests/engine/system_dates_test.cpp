@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,9 +17,12 @@
 #include "platform/format_settings.h"
 #include "platform/paths.h"
 #include "support/engine_fixture.h"
+#include "support/scoped_time_zone.h"
 
 namespace zuv {
 namespace {
+
+using testsupport::ScopedTimeZone;
 
 struct Case {
   const char* statement;
@@ -53,22 +55,6 @@ class ScopedFormatSettings {
 
  private:
   platform::FormatSettings saved_;
-};
-
-// The time zone of the process, restored at the end of a test.
-class ScopedTimeZone {
- public:
-  explicit ScopedTimeZone(const char* zone)
-      : env_(std::make_unique<testsupport::ScopedEnv>("TZ", zone)) {
-    tzset();
-  }
-  ~ScopedTimeZone() {
-    env_.reset();
-    tzset();
-  }
-
- private:
-  std::unique_ptr<testsupport::ScopedEnv> env_;
 };
 
 TEST_F(SystemDatesTest, DaysAndSecondsBetweenAreWholeAndNeverNegative) {

@@ -5,15 +5,15 @@
 #include <cmath>
 #include <ctime>
 #include <limits>
-#include <optional>
 
 #include "platform/exception.h"
-#include "support/temp_dir.h"
+#include "support/scoped_time_zone.h"
 
 namespace platform {
 namespace {
 
 using namespace std::chrono;
+using testsupport::ScopedTimeZone;
 
 DateTime At(int y, int m, int d, int h = 0, int n = 0, int s = 0, int ms = 0) {
   return ComposeDateTime(EncodeDate(y, m, d), EncodeTime(h, n, s, ms));
@@ -35,19 +35,6 @@ Parts Decode(DateTime v) {
   DecodeTime(v, p.h, p.n, p.s, p.ms);
   return p;
 }
-
-// Sets TZ for a scope and makes the C library read it again.
-class ScopedTimeZone {
- public:
-  explicit ScopedTimeZone(const char* tz) : env_(std::in_place, "TZ", tz) { tzset(); }
-  ~ScopedTimeZone() {
-    env_.reset();
-    tzset();
-  }
-
- private:
-  std::optional<testsupport::ScopedEnv> env_;
-};
 
 TEST(DateTimeEncode, KnownDayNumbers) {
   EXPECT_EQ(EncodeDate(1899, 12, 30), 0.0);
