@@ -272,6 +272,15 @@ TEST_F(LaunchTest, RunTimeParametersWithOnlyPlaceholdersFoundBeforeAreNotAppende
                              work_.Path("done") + "\n1\n");
 }
 
+TEST_F(LaunchTest, ItemThirteenHasBuiltInParameters) {
+  item_.ID = 13;
+  item_.ExportProgramName = ChildProgram();
+  item_.ExportProgramParamsRunTime = "%RESULTFILE% " + Record() + " " + Done();
+  LaunchIntegrationProgram(false, item_, "q.dat", "r.dat");
+  EXPECT_EQ(Arguments(), "file=q.dat,\ntitle=SIS\nImport\nof\nCorvana\nQuote,\n/dc,\n/del\nr.dat\nargs\n" +
+                             work_.Path("args.txt") + "\nwrite\n" + work_.Path("done") + "\n1\n");
+}
+
 TEST_F(LaunchTest, NothingStartsWhenTheItemDoesNotAskForIt) {
   item_.ExportProgramName = ChildProgram();
   item_.ExportProgramParams = Record() + " " + Done();
