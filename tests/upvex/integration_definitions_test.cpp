@@ -160,6 +160,11 @@ TEST_F(IntegrationDefinitionsTest, DataPathChangeReloads) {
   EXPECT_EQ(list.GetItemByIndex(0)->ID, 5);
   list.SetDataPath("");
   EXPECT_EQ(list.Count(), 0);
+
+  // A folder named without its closing separator still means the files inside it.
+  std::string bare = DataPath();
+  bare.pop_back();
+  EXPECT_EQ(TIntegrations(bare).Count(), 2);
 }
 
 TEST_F(IntegrationDefinitionsTest, UpdateStoresOnlyTheExportLocation) {
