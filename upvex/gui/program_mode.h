@@ -1,0 +1,23 @@
+// How a start of Upvex is classified: the mode by the program's own path, and whether the
+// command line hands over an integration action file (a ".ZUVX" file that the desktop opens
+// with the program).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zuv {
+
+// True when the upper-cased full path of the program contains "QUORIN": integration mode.
+bool IsIntegrationProgramPath(std::string_view programPath);
+
+// True when `parameters` (the command line without the program) is exactly one existing
+// file whose upper-cased name contains ".ZUVX" and whose text contains
+// "<Action>vnintegration</Action>" in exactly that letter case. A file that cannot be read
+// is no action file.
+bool IsIntegrationActionFile(const std::vector<std::string>& parameters);
+// The same for the process command line.
+bool IsIntegrationActionFile();
+
+}  // namespace zuv
