@@ -1,0 +1,244 @@
+#include "upvex/integration_param_file.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+#include <vector>
+
+#include "foundation/settings.h"
+#include "integration_rater_folder.h"
+#include "platform/date_time.h"
+#include "platform/format_settings.h"
+#include "platform/ini_file.h"
+#include "platform/ini_text.h"
+#include "platform/utf8.h"
+#include "upvex/integration_run.h"
+
+namespace zuv {
+namespace {
+
+using integration_test::RaterFolder;
+using platform::utf8::AsciiUpperCase;
+using TLines = std::vector<std::pair<std::string, std::string>>;
+
+class IntegrationParamFileTest : public ::testing::Test {
+ protected:
+  IntegrationParamFileTest() {
+    settings_.SetStorageType(stXML);
+    settings_.SetFileNameBase(rater_.Path("Data/Quorin"));
+  }
+
+  // Writes the parameter file for the command line (its words after the program) and returns
+  // section Caller as written.
+  TLines Create(const std::vector<std::string>& words, std::string program = {}) {
+    if (program.empty()) program = rater_.Path("Quorin.exe");
+    std::vector<std::string> all{program};
+    all.insert(all.end(), words.begin(), words.end());
+    line_ = platform::JoinCommandLine(all);
+    CreateParamFile(settings_, ParamFile(), rater_.Path(), line_, "ab4711");
+    return Caller();
+  }
+  TLines Caller() const {
+    return platform::MemIniFile(ParamFile()).ReadSectionValues("Caller");
+  }
+  std::string ParamFile() const { return rater_.Path("CallRate.ini"); }
+  std::string Upper(std::string_view text) const { return AsciiUpperCase(text); }
+  static std::string Value(const TLines& lines, std::string_view key) {
+    for (const auto& [name, value] : lines)
+      if (platform::SameIniName(name, key)) return value;
+    return "(missing)";
+  }
+  static std::vector<std::string> Keys(const TLines& lines) {
+    std::vector<std::string> keys;
+    for (const auto& line : lines) keys.push_back(line.first);
+    return keys;
+  }
+  // The old single definitions file answers for any vendor.
+  void UseOldDefinitions() const {
+    rater_.Write("Data/CvIntgr8.Ini",
+                 "[Type Sections]\r\n7=OLDVENDOR\r\n[OLDVENDOR]\r\nInUse=1\r\nQuorinWait=0\r\n"
+                 "[VENDORA]\r\nInUse=1\r\n");
+  }
+
+  integration_test::ActivityService service_;
+  RaterFolder rater_{service_.Address()};
+  TSettingsObj settings_;
+  std::string line_;
+};
+
+TEST_F(IntegrationParamFileTest, VendorFormWritesEveryKeyInOrder) {
+  const std::string dataFile = rater_.Base("agency/data.txt");
+  rater_.Write("../agency/data.txt", "line one\r\n");
+  // The comment markers are keys with empty values; the INI reader skips them, so the raw
+  // text is checked for them.
+  const TLines caller = Create({"/SYSTEM", "VENDORA", dataFile, "carrierid=X"});
+  const std::string folder = Upper(rater_.Path());
+  const TLines expected = {
+      {"CommandLine", Upper(line_)},
+      {"ParamFile", Upper(ParamFile())},
+      {"LongACTID", "AB4711"},
+      {"LOB (fyi)", "HOME"},
+      {"MAAuto", "C:\\Corvana\\"},
+      {"DualAction", "NONE"},
+      {"Caller", "VENDORA"},
+      {"Available", "1"},
+      {"StayResident", "0"},
+      {"CallExe", folder + "Corvana.exe"},
+      {"CallParams", "/NOQSM /IntCallSet \"" + folder + "CallRate.ini\""},
+      {"CARRIERID", "X"},
+      {"ExitWhenDone", "1"},
+      {"File", Upper(dataFile)},
+      {"IntId", "5"},
+  };
+  ASSERT_EQ(caller.size(), expected.size() + 1);
+  EXPECT_EQ(caller[0].first, "DateTime");
+  platform::DateTime written{};
+  ASSERT_TRUE(platform::TryStrToDateTime(caller[0].second, written)) << caller[0].second;
+  EXPECT_LT(std::abs(platform::SecondsBetween(written, platform::Now())), 120);
+  EXPECT_EQ(TLines(caller.begin() + 1, caller.end()), expected);
+
+  const std::string text = rater_.Read("CallRate.ini");
+  const std::vector<std::string> markers = {"; ===== fyi ====", "; ===== necessary for quorin ====",
+                                            "; ===== named parameters ====",
+                                            "; ===== necessary for AL3 ===="};
+  std::size_t at = 0;
+  for (const std::string& marker : markers) {
+    at = text.find("\r\n" + marker + "=\r\n", at);
+    EXPECT_NE(at, std::string::npos) << marker;
+  }
+  EXPECT_LT(text.find("; ===== fyi ===="), text.find("DateTime="));
+  EXPECT_LT(text.find("DualAction="), text.find("; ===== necessary for quorin"));
+  EXPECT_LT(text.find("CallParams="), text.find("; ===== named parameters"));
+  EXPECT_LT(text.find("CARRIERID="), text.find("; ===== necessary for AL3"));
+}
+
+TEST_F(IntegrationParamFileTest, FourOrFiveWordsWithoutVendorGiveTheWordForm) {
+  const TLines caller = Create({"C:\\AGENCY\\DATA.TXT", "OPT", "5", "/AUTOP"},
+                               "C:\\RATER\\QUORIN.EXE");
+  EXPECT_EQ(Value(caller, "Caller"), "APPLIED");
+  EXPECT_EQ(Value(caller, "LOB (fyi)"), "AUTOP");
+  EXPECT_EQ(Value(caller, "Available"), "1");
+  const std::vector<std::string> keys = Keys(caller);
+  const std::vector<std::string> tail(keys.end() - 7, keys.end());
+  EXPECT_EQ(tail, (std::vector<std::string>{"CallParams", "ExitWhenDone", "File", "Option",
+                                            "Version", "LOB", "IntId"}));
+  EXPECT_EQ(Value(caller, "File"), "C:\\AGENCY\\DATA.TXT");
+  EXPECT_EQ(Value(caller, "Option"), "OPT");
+  EXPECT_EQ(Value(caller, "Version"), "5");
+  EXPECT_EQ(Value(caller, "LOB"), "AUTOP");
+  EXPECT_EQ(Value(caller, "IntId"), "10");
+  EXPECT_NE(rater_.Read("CallRate.ini").find("; ===== necessary for TAM ====="), std::string::npos);
+
+  // Four words with a vendor keep the vendor form.
+  EXPECT_EQ(Value(Create({"/SYSTEM", "VENDORA", "X"}), "IntId"), "5");
+}
+
+TEST_F(IntegrationParamFileTest, SwitchesAndTheVendorAreFoundAsWritten) {
+  UseOldDefinitions();
+  struct Case {
+    std::vector<std::string> words;
+    const char* program;
+    const char* vendor;
+    const char* lob;
+    const char* stayResident;
+  };
+  const Case cases[] = {
+      {{"/SYSTEM", "VENDORA/X"}, nullptr, "VENDORA", "HOME", "0"},
+      {{"a", "/SYSTEM"}, nullptr, "", "HOME", "0"},
+      {{"/system", "vendora", "/autopx"}, nullptr, "VENDORA", "AUTOP", "0"},
+      {{"/SYSTEM", "OLDVENDOR", "/MAAUTO", "/SRV"}, nullptr, "OLDVENDOR", "AUTOP", "1"},
+      {{"/SYSTEM", "V"}, "C:\\CV_TAM\\QUORIN.EXE", "V", "AUTOP", "0"},
+      {{"/SYSTEM", "V"}, "C:\\CVMA_AL3\\QUORIN.EXE", "V", "AUTOP", "0"},
+  };
+  for (const Case& c : cases) {
+    const TLines caller = Create(c.words, c.program ? c.program : "");
+    EXPECT_EQ(Value(caller, "Caller"), c.vendor) << line_;
+    EXPECT_EQ(Value(caller, "LOB (fyi)"), c.lob) << line_;
+    EXPECT_EQ(Value(caller, "StayResident"), c.stayResident) << line_;
+  }
+  // Two blanks after /SYSTEM name no vendor.
+  CreateParamFile(settings_, ParamFile(), rater_.Path(), "QUORIN.EXE /SYSTEM  VENDORA", "");
+  EXPECT_EQ(Value(Caller(), "Caller"), "");
+}
+
+TEST_F(IntegrationParamFileTest, OldDefinitionsFileGivesIdAvailabilityAndWait) {
+  UseOldDefinitions();
+  rater_.Write("Data/CvIntgr8.Ini",
+               "[Type Sections]\r\n7=OLDVENDOR\r\n[OLDVENDOR]\r\nInUse=1\r\nQuorinWait=2\r\n"
+               "[VENDORA]\r\nInUse=1\r\n[NOTINUSE]\r\nInUse=yes\r\n");
+  TLines caller = Create({"/SYSTEM", "oldvendor"});
+  EXPECT_EQ(Value(caller, "IntId"), "7");
+  EXPECT_EQ(Value(caller, "Available"), "1");
+  EXPECT_EQ(Value(caller, "StayResident"), "1");
+  // Without an id the vendor is made unavailable in its place.
+  caller = Create({"/SYSTEM", "VENDORA"});
+  EXPECT_EQ(Value(caller, "IntId"), "0");
+  EXPECT_EQ(Value(caller, "Available"), "0");
+  const std::vector<std::string> keys = Keys(caller);
+  EXPECT_EQ(keys[keys.size() - 4], "CallParams");
+  EXPECT_EQ(keys[8], "Available");
+  // Only a number other than 0 is true.
+  EXPECT_EQ(Value(Create({"/SYSTEM", "NOTINUSE"}), "Available"), "0");
+}
+
+TEST_F(IntegrationParamFileTest, NamedPairsAreWrittenAndReplaceKeysInTheirPlace) {
+  const std::string program = rater_.Base("other/X.EXE");
+  const TLines caller = Create({"/SYSTEM", "VENDORA", "carrierid=X", "CallExe=" + program,
+                                "note=two words", "file=mine", "empty="});
+  EXPECT_EQ(Value(caller, "CARRIERID"), "X");
+  EXPECT_EQ(Value(caller, "NOTE"), "TWO WORDS");
+  EXPECT_EQ(Value(caller, "EMPTY"), "");
+  // CallExe keeps its place with the command line's value.
+  const std::vector<std::string> keys = Keys(caller);
+  EXPECT_EQ(keys[10], "CALLEXE");
+  EXPECT_EQ(caller[10].second, Upper(program));
+  // The closing block's File replaces the named pair in the pair's place.
+  const auto file = std::find(keys.begin(), keys.end(), "File");
+  ASSERT_NE(file, keys.end());
+  EXPECT_LT(file - keys.begin(), std::find(keys.begin(), keys.end(), "ExitWhenDone") - keys.begin());
+  EXPECT_EQ(Value(caller, "File"), "Not found: /SYSTEM");  // no word names a file
+}
+
+TEST_F(IntegrationParamFileTest, DataFileIsTheLastWordNamingAFile) {
+  rater_.Write("../agency/a.txt", "a");
+  rater_.Write("../agency/b.txt", "b");
+  const TLines caller = Create({"/SYSTEM", "VENDORA", rater_.Base("agency/a.txt"),
+                                rater_.Base("agency/b.txt"), "/nothing"});
+  EXPECT_EQ(Value(caller, "File"), Upper(rater_.Base("agency/b.txt")));
+}
+
+TEST_F(IntegrationParamFileTest, DualActionAndRaterLocation) {
+  EXPECT_EQ(Value(Create({"/SYSTEM", "VENDORA"}), "DualAction"), "NONE");
+  EXPECT_EQ(Value(Create({"c:\\agency\\cvexport.ini", "/SYSTEM", "VENDORA"}), "DualAction"), "MAAUTO");
+  std::filesystem::remove(rater_.Path("C5_APP.VER"));
+  EXPECT_EQ(Value(Create({"/SYSTEM", "VENDORA"}), "DualAction"), "MAAUTO");
+
+  std::filesystem::remove(rater_.Base("home/Harwelt Software/corvana.ini"));
+  EXPECT_EQ(Value(Create({"/SYSTEM", "VENDORA"}), "MAAuto"), "");
+}
+
+TEST_F(IntegrationParamFileTest, UnknownVendorLeavesTheFileUntouched) {
+  const std::string before = "; mine\r\n[Rater]\r\nkeep = this\r\n[Caller]\r\nCaller=OLD\r\n";
+  rater_.Write("CallRate.ini", before);
+  try {
+    Create({"/SYSTEM", "NOBODY"});
+    FAIL() << "no error";
+  } catch (const ECallRate& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "Integration vendor NOBODY is not recognized.\r\n\r\nIt is possible the integration "
+              "bridge has not been installed or is not up-to-date.\r\n\r\nFile: " +
+                  Upper(rater_.Path()) + "Data/CvIntgrd.ini");
+  }
+  EXPECT_EQ(rater_.Read("CallRate.ini"), before);
+
+  // A known vendor rewrites Caller at the end and keeps the rest as it was.
+  Create({"/SYSTEM", "VENDORA"});
+  const std::string after = rater_.Read("CallRate.ini");
+  EXPECT_TRUE(after.starts_with("; mine\r\n[Rater]\r\nkeep = this\r\n\r\n[Caller]\r\n")) << after;
+  EXPECT_EQ(Value(Caller(), "Caller"), "VENDORA");
+}
+
+}  // namespace
+}  // namespace zuv

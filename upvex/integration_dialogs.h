@@ -1,0 +1,47 @@
+// The two dialogs of an integration run, behind a small interface so that the run stays free
+// of the window toolkit: the rater choice and the wait for the online rater's result file.
+// The program installs the Qt dialogs when a display is present; the default answers as a
+// run nobody can see must: the choice as Cancel, the wait by polling the file.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+namespace zuv {
+
+struct TRatingTypeChoice {
+  bool Canceled = true;
+  std::string SelectedRatingType;  // "QZT", "Corvana", or what was remembered
+};
+
+class TIntegrationDialogs {
+ public:
+  virtual ~TIntegrationDialogs() = default;
+  // The rater-choice dialog, shown modally.
+  virtual TRatingTypeChoice ChooseRatingType() = 0;
+  // Waits until the file exists or the user gives up; true when the file exists afterwards.
+  virtual bool WaitForIntegrationFile(const std::string& fileName) = 0;
+};
+
+// No display: the rater choice answers Cancel; the wait polls the file once an interval
+// (running the platform's event pump meanwhile) until it exists or the time-out has passed.
+// Each dialog's text goes to standard error and the log.
+class THeadlessIntegrationDialogs : public TIntegrationDialogs {
+ public:
+  explicit THeadlessIntegrationDialogs(std::chrono::milliseconds interval = std::chrono::seconds(1),
+                                       std::chrono::milliseconds timeout = std::chrono::hours(1));
+  TRatingTypeChoice ChooseRatingType() override;
+  bool WaitForIntegrationFile(const std::string& fileName) override;
+
+ private:
+  std::chrono::milliseconds interval_;
+  std::chrono::milliseconds timeout_;
+};
+
+// The installed dialogs (the headless ones until others are installed).
+TIntegrationDialogs& IntegrationDialogs();
+// Installs `dialogs` (nullptr: the headless ones) and returns those it replaces.
+std::unique_ptr<TIntegrationDialogs> SetIntegrationDialogs(std::unique_ptr<TIntegrationDialogs> dialogs);
+
+}  // namespace zuv
