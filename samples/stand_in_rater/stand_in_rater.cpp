@@ -78,8 +78,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "StandInRater: %s\n", error.what());
     return 1;
   }
-  std::printf("StandInRater: call recorded in %s\n", platform::HostPath(recordFile).c_str());
-  std::fflush(stdout);
   WaitAsTold();
   return exitCode;
 }
