@@ -1,0 +1,19 @@
+// Waiting in the event loop for something a test expects, and looking at grabbed images.
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <functional>
+
+namespace tktest {
+
+// Processes events until `done` holds or `timeoutMs` passes; returns `done()`.
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 5000);
+// Processes events for `ms` milliseconds.
+void Pump(int ms);
+// The pixels of `image` whose colour differs from `background`.
+int PixelsUnlike(const QImage& image, const QColor& background);
+// The pixels of `image` of exactly `color`.
+int PixelsOf(const QImage& image, const QColor& color);
+
+}  // namespace tktest
