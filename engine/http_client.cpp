@@ -4,6 +4,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509_vfy.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -85,15 +86,19 @@ CURLcode SslContextFunction(CURL*, void* sslctx, void* userptr) {
 struct Transfer {
   CURL* handle = nullptr;
   THttpResponse response;
-  long stallTimeoutMs = 0;
+  long sendTimeoutMs = 0;
+  long receiveTimeoutMs = 0;
   bool stalled = false;
-  curl_off_t lastDown = -1;
   curl_off_t lastUp = -1;
   std::chrono::steady_clock::time_point lastMove = std::chrono::steady_clock::now();
+
+  void Moved() { lastMove = std::chrono::steady_clock::now(); }
 };
 
 size_t WriteBody(char* data, size_t size, size_t count, void* user) {
-  static_cast<Transfer*>(user)->response.body.append(data, size * count);
+  auto& t = *static_cast<Transfer*>(user);
+  t.response.body.append(data, size * count);
+  t.Moved();
   return size * count;
 }
 
@@ -103,6 +108,7 @@ std::string_view TrimLineEnd(std::string_view line) {
 }
 
 size_t WriteHeader(char* data, size_t size, size_t count, void* user) {
+  static_cast<Transfer*>(user)->Moved();  // an answer byte, as much as one of the body
   auto& response = static_cast<Transfer*>(user)->response;
   const std::string_view line = TrimLineEnd(std::string_view(data, size * count));
   if (line.starts_with("HTTP/")) {
@@ -121,18 +127,21 @@ size_t WriteHeader(char* data, size_t size, size_t count, void* user) {
   return size * count;
 }
 
-int TransferInfo(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow) {
+// Ends a connected exchange that pauses too long: while the body goes out, the send limit
+// counts from the last byte sent; once it is out (or there is none), the receive limit counts
+// from then or from the last answer byte. The connect limit is libcurl's own.
+int TransferInfo(void* user, curl_off_t, curl_off_t, curl_off_t ultotal, curl_off_t ulnow) {
   auto& t = *static_cast<Transfer*>(user);
-  const auto now = std::chrono::steady_clock::now();
   curl_off_t connected = 0;
   curl_easy_getinfo(t.handle, CURLINFO_CONNECT_TIME_T, &connected);
-  if (connected == 0 || dlnow != t.lastDown || ulnow != t.lastUp) {
-    t.lastDown = dlnow;
+  if (connected == 0 || ulnow != t.lastUp) {
     t.lastUp = ulnow;
-    t.lastMove = now;
+    t.Moved();
     return 0;
   }
-  if (now - t.lastMove > std::chrono::milliseconds(t.stallTimeoutMs)) {
+  const bool sending = ultotal > 0 && ulnow < ultotal;
+  const long limit = sending ? t.sendTimeoutMs : t.receiveTimeoutMs;
+  if (limit > 0 && std::chrono::steady_clock::now() - t.lastMove > std::chrono::milliseconds(limit)) {
     t.stalled = true;
     return 1;  // aborts the transfer
   }
@@ -157,7 +166,39 @@ CurlMime BuildForm(CURL* handle, const std::vector<THttpFormPart>& parts) {
   return mime;
 }
 
+std::mutex& TraceMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+std::function<void(const THttpRequest&)>& Trace() {
+  static std::function<void(const THttpRequest&)> trace;
+  return trace;
+}
+
+void TraceRequest(const THttpRequest& request) {
+  std::function<void(const THttpRequest&)> trace;
+  {
+    std::lock_guard lock(TraceMutex());
+    trace = Trace();
+  }
+  if (trace) trace(request);
+}
+
 }  // namespace
+
+bool IsHttpToken(std::string_view text) {
+  static constexpr std::string_view kPunctuation = "!#$%&'*+-.^_`|~";
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+           kPunctuation.find(c) != std::string_view::npos;
+  });
+}
+
+void SetHttpRequestTrace(std::function<void(const THttpRequest&)> trace) {
+  std::lock_guard lock(TraceMutex());
+  Trace() = std::move(trace);
+}
 
 std::string THttpResponse::Header(std::string_view name) const {
   for (const auto& line : headerLines) {
@@ -173,6 +214,9 @@ std::string THttpResponse::Header(std::string_view name) const {
 }
 
 THttpResponse PerformHttpRequest(const THttpRequest& request) {
+  // The method goes onto the request line as it is: anything but a token could add lines.
+  if (!IsHttpToken(request.method)) throw platform::Exception("The parameter is incorrect.");
+  TraceRequest(request);
   GlobalInit();
   CurlEasy easy(curl_easy_init());
   if (!easy) throw EHttpError("Cannot start an HTTP request");
@@ -180,7 +224,8 @@ THttpResponse PerformHttpRequest(const THttpRequest& request) {
 
   Transfer transfer;
   transfer.handle = h;
-  transfer.stallTimeoutMs = request.stallTimeoutMs;
+  transfer.sendTimeoutMs = request.sendTimeoutMs;
+  transfer.receiveTimeoutMs = request.receiveTimeoutMs;
   char errorText[CURL_ERROR_SIZE] = {};
 
   Check(curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText));
@@ -210,7 +255,7 @@ THttpResponse PerformHttpRequest(const THttpRequest& request) {
 
   if (request.connectTimeoutMs > 0)
     Check(curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, request.connectTimeoutMs));
-  if (request.stallTimeoutMs > 0) {
+  if (request.sendTimeoutMs > 0 || request.receiveTimeoutMs > 0) {
     Check(curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, TransferInfo));
     Check(curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer));
     Check(curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L));

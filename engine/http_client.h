@@ -6,6 +6,7 @@
 // Only http and https addresses are fetched, also across redirects.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -38,6 +39,11 @@ struct THttpFormPart {
   std::string contentType;  // empty: the client's choice
 };
 
+// The Windows HTTP defaults, in milliseconds.
+inline constexpr long kDefaultConnectTimeoutMs = 60000;
+inline constexpr long kDefaultSendTimeoutMs = 30000;
+inline constexpr long kDefaultReceiveTimeoutMs = 30000;
+
 struct THttpRequest {
   std::string method = "GET";
   std::string url;
@@ -49,10 +55,14 @@ struct THttpRequest {
   // Credentials sent with basic authentication when the user name is not empty.
   std::string user;
   std::string password;
-  // 0: no limit of our own.
-  long connectTimeoutMs = 0;
-  // The longest time the exchange may go without moving data once connected; 0: no limit.
-  long stallTimeoutMs = 0;
+  // Time-outs in milliseconds, 0 or less: no limit for that step. Unless the caller sets
+  // them, the Windows HTTP defaults apply, so that no request waits for ever.
+  // Name lookup and connection (TLS handshake included).
+  long connectTimeoutMs = kDefaultConnectTimeoutMs;
+  // Sending the body: the longest pause in which no request byte goes out.
+  long sendTimeoutMs = kDefaultSendTimeoutMs;
+  // Once the request is sent: the longest pause in which no answer byte arrives.
+  long receiveTimeoutMs = kDefaultReceiveTimeoutMs;
   unsigned ignoreCertErrors = 0;  // THttpCertIgnore flags
   bool followRedirects = true;
 };
@@ -68,8 +78,18 @@ struct THttpResponse {
   std::string Header(std::string_view name) const;
 };
 
-// Performs the exchange; raises EHttpError with libcurl's explanation when no answer came.
-// An answer with any status code is a response.
+// Performs the exchange; raises EHttpError with libcurl's explanation when no answer came
+// ("The operation timed out" when a send or receive limit ran out). An answer with any
+// status code is a response. A method that is not an HTTP token raises platform::Exception
+// "The parameter is incorrect." and nothing is sent.
 THttpResponse PerformHttpRequest(const THttpRequest& request);
+
+// True when text is an HTTP token (letters, digits and !#$%&'*+-.^_`|~), the only form a
+// method may take on the request line.
+bool IsHttpToken(std::string_view text);
+
+// Sees every request just before it is performed, time-outs included (diagnostics and
+// tests); an empty function removes it.
+void SetHttpRequestTrace(std::function<void(const THttpRequest&)> trace);
 
 }  // namespace zuv

@@ -1,6 +1,11 @@
 #include "engine/http_request_object.h"
 
+#include <iconv.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <memory>
+#include <optional>
 
 #include "platform/codepage.h"
 #include "platform/convert.h"
@@ -27,9 +32,60 @@ std::string CharsetOf(std::string_view contentType) {
   return value;
 }
 
+// Labels a browser reads as windows-1252, which the shared ANSI codec decodes.
 bool IsAnsiCharset(const std::string& charset) {
   return charset == "WINDOWS-1252" || charset == "ISO-8859-1" || charset == "LATIN1" ||
-         charset == "US-ASCII" || charset == "CP1252";
+         charset == "US-ASCII" || charset == "CP1252" || charset == "ASCII" ||
+         charset == "ISO8859-1" || charset == "ISO_8859-1" || charset == "L1";
+}
+
+// Only plain charset names reach the converter: a suffix such as "//TRANSLIT" or a path
+// would change how, or with what, it converts.
+bool IsPlainCharsetName(const std::string& charset) {
+  return !charset.empty() && std::all_of(charset.begin(), charset.end(), [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+           c == '.' || c == ':';
+  });
+}
+
+struct IconvClose {
+  void operator()(void* cd) const { iconv_close(static_cast<iconv_t>(cd)); }
+};
+
+// The bytes decoded from charset to UTF-8 by the C library's converter; none when it does
+// not know the charset or the bytes are not valid in it (incomplete ones included).
+std::optional<std::string> ConvertToUtf8(std::string_view bytes, const std::string& charset) {
+  if (!IsPlainCharsetName(charset)) return std::nullopt;
+  const iconv_t cd = iconv_open("UTF-8", charset.c_str());
+  if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+  const std::unique_ptr<void, IconvClose> handle(cd);
+  std::string out;
+  char buffer[4096];
+  char* in = const_cast<char*>(bytes.data());  // iconv's signature; the bytes are only read
+  std::size_t inLeft = bytes.size();
+  bool flushed = false;
+  while (!flushed) {
+    char* next = buffer;
+    std::size_t room = sizeof buffer;
+    // With no input left, one more call writes what a stateful charset still holds.
+    const bool flushing = inLeft == 0;
+    const std::size_t result = flushing ? iconv(cd, nullptr, nullptr, &next, &room)
+                                        : iconv(cd, &in, &inLeft, &next, &room);
+    out.append(buffer, static_cast<std::size_t>(next - buffer));
+    if (result == static_cast<std::size_t>(-1)) {
+      if (errno != E2BIG) return std::nullopt;  // EILSEQ or EINVAL: not text of that charset
+    } else if (flushing) {
+      flushed = true;
+    }
+  }
+  return out;
+}
+
+// The converter's name for a declared charset: "utf-16" without a mark is read as
+// little-endian, as browsers do.
+std::string ConverterName(std::string charset) {
+  if (charset == "UTF-16") return "UTF-16LE";
+  return charset;
 }
 
 bool NeedsEscape(unsigned char c, bool escapePercent) {
@@ -40,37 +96,49 @@ bool NeedsEscape(unsigned char c, bool escapePercent) {
 
 std::string DecodeResponseText(std::string_view bytes, std::string_view contentType,
                                bool ansiDefault) {
-  if (bytes.starts_with("\xEF\xBB\xBF")) return std::string(bytes.substr(3));
-  if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
-    const bool little = bytes[0] == '\xFF';
-    std::u16string units;
-    for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
-      const auto lo = static_cast<unsigned char>(bytes[i + (little ? 0 : 1)]);
-      const auto hi = static_cast<unsigned char>(bytes[i + (little ? 1 : 0)]);
-      units.push_back(static_cast<char16_t>(lo | (hi << 8)));
-    }
-    return utf8::FromUtf16(units);
+  std::string_view body = bytes;
+  std::string charset;
+  if (body.starts_with("\xEF\xBB\xBF")) {
+    charset = "UTF-8";
+    body.remove_prefix(3);
+  } else if (body.starts_with("\xFF\xFE")) {
+    charset = "UTF-16LE";
+    body.remove_prefix(2);
+  } else if (body.starts_with("\xFE\xFF")) {
+    charset = "UTF-16BE";
+    body.remove_prefix(2);
+  } else {
+    charset = ConverterName(CharsetOf(contentType));
   }
-  const std::string charset = CharsetOf(contentType);
-  if (IsAnsiCharset(charset)) return platform::AnsiToUtf8(bytes);
+  if (IsAnsiCharset(charset)) return platform::AnsiToUtf8(body);
   if (charset == "UTF-8" || charset == "UTF8") {
-    if (utf8::IsValid(bytes)) return std::string(bytes);
-    return platform::AnsiToUtf8(bytes);
+    if (utf8::IsValid(body)) return std::string(body);
+  } else if (!charset.empty()) {
+    if (std::optional<std::string> text = ConvertToUtf8(body, charset)) return *std::move(text);
   }
-  if (!ansiDefault && utf8::IsValid(bytes)) return std::string(bytes);
-  return platform::AnsiToUtf8(bytes);
+  if (!ansiDefault && utf8::IsValid(body)) return std::string(body);
+  return platform::AnsiToUtf8(body);
 }
 
 void TXmlHttpRequestObject::SetTimeouts(long resolveMs, long connectMs, long sendMs,
                                         long receiveMs) {
   // libcurl counts the name lookup into the connect step.
   FConnectMs = connectMs > 0 ? connectMs + std::max(resolveMs, 0L) : 0;
-  // One limit for a pause in either direction once connected.
-  FStallMs = std::max({sendMs, receiveMs, 0L});
+  // Each limit for its own direction: a long send limit never stretches the receive one.
+  FSendMs = std::max(sendMs, 0L);
+  FReceiveMs = std::max(receiveMs, 0L);
 }
 
 void TXmlHttpRequestObject::Open(std::string method, std::string url, bool /*async*/,
                                  std::string user, std::string password) {
+  if (!IsHttpToken(method)) {
+    FOpened = false;  // nothing is sent until a valid open
+    throw platform::Exception("The parameter is incorrect.");
+  }
+  // The methods whose case XMLHttpRequest normalises.
+  for (const char* standard : {"DELETE", "GET", "HEAD", "OPTIONS", "POST", "PUT"}) {
+    if (utf8::SameTextAscii(method, standard)) method = standard;
+  }
   if (FSent) {
     FHeaders.clear();
     FSent = false;
@@ -117,11 +185,10 @@ void TXmlHttpRequestObject::Send(const std::string& body) {
   request.body = body;
   request.user = FUser;
   request.password = FPassword;
-  if (FServer) {
-    request.connectTimeoutMs = FConnectMs;
-    request.stallTimeoutMs = FStallMs;
-    request.ignoreCertErrors = static_cast<unsigned>(FIgnoreCertErrors) & kCertIgnoreAll;
-  }
+  request.connectTimeoutMs = FConnectMs;
+  request.sendTimeoutMs = FSendMs;
+  request.receiveTimeoutMs = FReceiveMs;
+  if (FServer) request.ignoreCertErrors = static_cast<unsigned>(FIgnoreCertErrors) & kCertIgnoreAll;
   const bool hasType = std::any_of(FHeaders.begin(), FHeaders.end(), [](const auto& h) {
     return utf8::SameTextAscii(h.first, "Content-Type");
   });

@@ -14,8 +14,11 @@
 
 namespace zuv {
 
-// Texts of a response body: the charset of the content type, a byte-order mark, else UTF-8
-// when the bytes are valid UTF-8 and Windows-1252 when they are not (or when ansiDefault).
+// The text of a response body, as a browser reads it: a byte-order mark (UTF-8, UTF-16LE,
+// UTF-16BE) first, else the charset the content type declares, decoded by the C library's
+// converter (the Latin-1 and ASCII labels as windows-1252, "utf-16" as little-endian). An
+// unknown charset, bytes the charset cannot decode, or no charset: UTF-8 when the bytes are
+// valid UTF-8 (and not ansiDefault), else Windows-1252.
 std::string DecodeResponseText(std::string_view bytes, std::string_view contentType,
                                bool ansiDefault);
 
@@ -33,11 +36,15 @@ class TXmlHttpRequestObject {
 
   bool IsServer() const { return FServer; }
 
-  // Milliseconds; 0 or less: no limit for that step.
+  // Milliseconds; 0 or less: no limit for that step. Until set, every object has the
+  // Windows HTTP defaults (connect 60 s, send 30 s, receive 30 s).
   void SetTimeouts(long resolveMs, long connectMs, long sendMs, long receiveMs);
-  long ConnectTimeoutMs() const { return FConnectMs; }
-  long StallTimeoutMs() const { return FStallMs; }
+  long ConnectTimeoutMs() const { return FConnectMs; }  // name lookup included
+  long SendTimeoutMs() const { return FSendMs; }
+  long ReceiveTimeoutMs() const { return FReceiveMs; }
 
+  // The method must be an HTTP token, else "The parameter is incorrect." and the object is
+  // left unopened; DELETE, GET, HEAD, OPTIONS, POST and PUT in any case are upper-cased.
   void Open(std::string method, std::string url, bool async, std::string user,
             std::string password);
   // Headers may be set before or after Open; a new Open after a Send starts a fresh list.
@@ -63,8 +70,9 @@ class TXmlHttpRequestObject {
   std::string EncodedUrl() const;
 
   bool FServer;
-  long FConnectMs = 0;
-  long FStallMs = 0;
+  long FConnectMs = kDefaultConnectTimeoutMs;
+  long FSendMs = kDefaultSendTimeoutMs;
+  long FReceiveMs = kDefaultReceiveTimeoutMs;
   bool FOpened = false;
   bool FSent = false;
   std::string FMethod;

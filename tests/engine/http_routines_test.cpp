@@ -13,6 +13,10 @@
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -24,6 +28,7 @@
 #include <thread>
 
 #include "engine/engine.h"
+#include "engine/http_client.h"
 #include "engine/http_request_object.h"
 #include "engine/parser.h"
 #include "platform/command_line.h"
@@ -108,6 +113,79 @@ class PeerControl {
   bool released_ = false;
 };
 
+// A peer that takes connections (the system's listen queue does) and then never reads nor
+// answers: a service that accepts and stays silent. After 10 s it closes, which resets the
+// connections, so that a client without a working limit fails the test instead of hanging.
+class SilentPeer {
+ public:
+  SilentPeer() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
+        ::listen(fd_, 8) == 0 && ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) == 0)
+      port_ = ntohs(address.sin_port);
+    watchdog_ = std::thread([this] {
+      std::unique_lock lock(mutex_);
+      cv_.wait_for(lock, std::chrono::seconds(10), [this] { return done_; });
+      Close();
+    });
+  }
+  ~SilentPeer() {
+    {
+      std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    cv_.notify_all();
+    watchdog_.join();
+  }
+  SilentPeer(const SilentPeer&) = delete;
+  SilentPeer& operator=(const SilentPeer&) = delete;
+
+  std::string Url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + path;
+  }
+  int Port() const { return port_; }
+
+ private:
+  void Close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+  int fd_ = -1;
+  int port_ = 0;
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  bool done_ = false;
+  std::thread watchdog_;
+};
+
+// Records the requests the client performs, for the life of the object.
+class RequestTrace {
+ public:
+  RequestTrace() {
+    SetHttpRequestTrace([this](const THttpRequest& request) {
+      std::lock_guard lock(mutex_);
+      requests_.push_back(request);
+    });
+  }
+  ~RequestTrace() { SetHttpRequestTrace(nullptr); }
+  RequestTrace(const RequestTrace&) = delete;
+  RequestTrace& operator=(const RequestTrace&) = delete;
+
+  std::vector<THttpRequest> Requests() {
+    std::lock_guard lock(mutex_);
+    return requests_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<THttpRequest> requests_;
+};
+
 void AddRoutes(httplib::Server& server, PeerControl& control) {
   server.Get("/echo", Echo);
   server.Post("/echo", Echo);
@@ -127,6 +205,14 @@ void AddRoutes(httplib::Server& server, PeerControl& control) {
   });
   server.Get("/utf8", [](const httplib::Request&, httplib::Response& res) {
     res.set_content("caf\xC3\xA9", "text/plain; charset=utf-8");
+  });
+  // A body given in hexadecimal with the content type given.
+  server.Get("/text", [](const httplib::Request& req, httplib::Response& res) {
+    const std::string hex = req.get_param_value("hex");
+    std::string body;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+      body += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    res.set_content(body, req.get_param_value("type").c_str());
   });
   server.Get("/headers", [](const httplib::Request&, httplib::Response& res) {
     res.set_header("X-Reply", "yes");
@@ -171,6 +257,7 @@ class HttpRoutinesTest : public ::testing::Test {
     engine_->AddInterface(set_.get());
 
     AddRoutes(server_, control_);
+    server_.set_logger([this](const httplib::Request&, const httplib::Response&) { ++requests_; });
     port_ = server_.bind_to_any_port("127.0.0.1");
     ASSERT_GT(port_, 0);
     thread_ = std::thread([this] { server_.listen_after_bind(); });
@@ -247,6 +334,7 @@ class HttpRoutinesTest : public ::testing::Test {
   httplib::Server server_;
   std::thread thread_;
   int port_ = 0;
+  std::atomic<int> requests_{0};  // requests the plain peer answered
   std::unique_ptr<httplib::SSLServer> tls_;
   std::thread tlsThread_;
   int tlsPort_ = 0;
@@ -302,14 +390,16 @@ TEST_F(HttpRoutinesTest, ServerTimeoutsComeFromRunVariables) {
   ASSERT_EQ(R("[HTTPInitServer()]"), "1");
   EXPECT_EQ(set_->ServerObject(), set_->RequestObject());
   EXPECT_EQ(set_->ServerObject()->ConnectTimeoutMs(), 60000);  // resolve 0 + connect 60 s
-  EXPECT_EQ(set_->ServerObject()->StallTimeoutMs(), 30000);
+  EXPECT_EQ(set_->ServerObject()->SendTimeoutMs(), 30000);
+  EXPECT_EQ(set_->ServerObject()->ReceiveTimeoutMs(), 30000);
 
   SetVar("APPVAR_Timeout_Connect", "5");
   SetVar("APPVAR_Timeout_Resolve", "2");
   SetVar("APPVAR_Timeout_Receive", "$2D");
   ASSERT_EQ(R("[HTTPInitServer()]"), "1");
   EXPECT_EQ(set_->ServerObject()->ConnectTimeoutMs(), 7000);
-  EXPECT_EQ(set_->ServerObject()->StallTimeoutMs(), 45000);
+  EXPECT_EQ(set_->ServerObject()->SendTimeoutMs(), 30000);
+  EXPECT_EQ(set_->ServerObject()->ReceiveTimeoutMs(), 45000);
 
   SetVar("APPVAR_Timeout_Send", "soon");
   EXPECT_EQ(R("[HTTPInitServer()]"),
@@ -453,6 +543,194 @@ TEST_F(HttpRoutinesTest, ReceiveTimeoutEndsAStalledRequest) {
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(Send(), "The operation timed out");
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2900));
+}
+
+// The receive time-out holds on its own: a larger send time-out does not stretch it.
+TEST_F(HttpRoutinesTest, ReceiveTimeoutHoldsWhateverTheSendTimeout) {
+  SilentPeer silent;
+  ASSERT_GT(silent.Port(), 0);
+  struct Case {
+    const char* send;  // nullptr: not set (30 s)
+    const char* url;
+  };
+  const Case cases[] = {{nullptr, "/slow"}, {"30", "/slow"}, {"600", "silent"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.send ? c.send : "default");
+    SetVar("APPVAR_Timeout_Receive", "1");
+    SetVar("APPVAR_Timeout_Send", c.send ? c.send : "");
+    ASSERT_EQ(R("[HTTPInitServer()]"), "1");
+    ASSERT_EQ(Open("GET", std::string(c.url) == "silent" ? silent.Url("/") : Url(c.url)), "1");
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Send(), "The operation timed out");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2900));
+  }
+}
+
+// The client applies each limit in its own phase of the exchange.
+TEST_F(HttpRoutinesTest, ClientSendAndReceiveLimitsAreSeparate) {
+  SilentPeer silent;
+  ASSERT_GT(silent.Port(), 0);
+  const auto elapsed = [](const THttpRequest& request) {
+    const auto start = std::chrono::steady_clock::now();
+    try {
+      PerformHttpRequest(request);
+      ADD_FAILURE() << "answered";
+    } catch (const EHttpError& e) {
+      EXPECT_STREQ(e.what(), "The operation timed out");
+    }
+    return std::chrono::steady_clock::now() - start;
+  };
+
+  // Nothing comes back: the receive limit ends the wait, the send limit plays no part.
+  THttpRequest get;
+  get.url = silent.Url("/");
+  get.sendTimeoutMs = 600000;
+  get.receiveTimeoutMs = 1000;
+  EXPECT_LT(elapsed(get), std::chrono::milliseconds(2900));
+
+  // A body the peer never takes: the send limit ends it, although receiving has no limit.
+  THttpRequest post;
+  post.method = "POST";
+  post.url = silent.Url("/");
+  post.body.assign(32u << 20, 'x');
+  post.sendTimeoutMs = 1000;
+  post.receiveTimeoutMs = 0;
+  EXPECT_LT(elapsed(post), std::chrono::milliseconds(2900));
+
+  // A slow answer within the limits arrives.
+  THttpRequest slow;
+  slow.url = Url("/slow");
+  slow.receiveTimeoutMs = 2500;
+  std::thread release([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    control_.Release();
+  });
+  const THttpResponse response = PerformHttpRequest(slow);
+  release.join();
+  EXPECT_EQ(response.body, "late");
+}
+
+// Requests that nothing gives time-outs still end: the Windows HTTP defaults apply.
+TEST_F(HttpRoutinesTest, RequestsWithoutTimeoutsGetTheWindowsDefaults) {
+  const THttpRequest fresh;
+  EXPECT_EQ(fresh.connectTimeoutMs, 60000);
+  EXPECT_EQ(fresh.sendTimeoutMs, 30000);
+  EXPECT_EQ(fresh.receiveTimeoutMs, 30000);
+
+  ASSERT_EQ(R("[HTTPInit()]"), "1");
+  EXPECT_EQ(set_->RequestObject()->ConnectTimeoutMs(), 60000);
+  EXPECT_EQ(set_->RequestObject()->SendTimeoutMs(), 30000);
+  EXPECT_EQ(set_->RequestObject()->ReceiveTimeoutMs(), 30000);
+
+  RequestTrace trace;
+  ASSERT_EQ(Open("POST", Url("/echo")), "1");
+  ASSERT_EQ(Send("x"), "1");
+  ASSERT_EQ(R("[HTTPIndyInit()]"), "1");
+  EXPECT_EQ(R("[HTTPIndyGet(\"" + Url("/plain") + "\")]"), "caf\xC3\xA9");
+  EXPECT_EQ(R("[HTTPDownloadURL(\"" + Url("/bytes") + "\"," + Quote(dir_.Path("d.bin")) + ")]"), "1");
+  const std::vector<THttpRequest> requests = trace.Requests();
+  ASSERT_EQ(requests.size(), 3u);
+  for (const THttpRequest& request : requests) {
+    SCOPED_TRACE(request.url);
+    EXPECT_EQ(request.connectTimeoutMs, 60000);
+    EXPECT_EQ(request.sendTimeoutMs, 30000);
+    EXPECT_EQ(request.receiveTimeoutMs, 30000);
+  }
+
+  // Zero set by a script means no limit for that step, as on Windows.
+  SetVar("APPVAR_Timeout_Connect", "0");
+  SetVar("APPVAR_Timeout_Receive", "0");
+  ASSERT_EQ(R("[HTTPInitServer()]"), "1");
+  ASSERT_EQ(Open("GET", Url("/echo")), "1");
+  ASSERT_EQ(Send(), "1");
+  ASSERT_EQ(trace.Requests().size(), 4u);
+  EXPECT_EQ(trace.Requests().back().connectTimeoutMs, 0);
+  EXPECT_EQ(trace.Requests().back().sendTimeoutMs, 30000);
+  EXPECT_EQ(trace.Requests().back().receiveTimeoutMs, 0);
+}
+
+// Only an HTTP token reaches the request line: anything else would let the method add
+// header lines of the caller's own.
+TEST_F(HttpRoutinesTest, MethodMustBeAnHttpToken) {
+  ASSERT_EQ(R("[HTTPInit()]"), "1");
+  const char* refused[] = {
+      "GET /echo HTTP/1.1\r\nX-Test: injected\r\nX-Pad:",
+      "GET\r\n",
+      "GET\n",
+      "",
+      "GE T",
+      "G\tET",
+      "(GET)",
+      "GET/x",
+      "G\xC3\x89T",
+      "GET:",
+      "G\"ET",
+  };
+  for (const char* method : refused) {
+    SCOPED_TRACE(method);
+    SetVar("method", method);
+    EXPECT_EQ(R("[HTTPOpen({method}," + Quote(Url("/echo")) + ",\"False\",\"\",\"\")]"),
+              "The parameter is incorrect.");
+    EXPECT_EQ(Send(), "The request is not open; call HTTPOpen first.");
+  }
+  EXPECT_EQ(requests_.load(), 0);
+
+  // Any token is a method; the standard ones in any case go out upper-cased, as
+  // XMLHttpRequest sends them.
+  for (const char* method : {"PATCH", "M-SEARCH", "x!#$%&'*+-.^_`|~9", "post"})
+    EXPECT_EQ(Open(method, Url("/echo")), "1") << method;
+  ASSERT_EQ(Send("b"), "1");
+  EXPECT_EQ(R("[HTTPResponseText()]"), "M:POST|C:|A:|T:text/plain; charset=UTF-8|X:|B:b");
+  ASSERT_EQ(Open("Patch", Url("/echo")), "1");
+  ASSERT_EQ(Send(), "1");
+  EXPECT_EQ(R("[HTTPStatus()]"), "400");  // sent as given: the peer knows no "Patch"
+}
+
+// The response text is decoded by a byte-order mark first, then by the declared charset.
+TEST_F(HttpRoutinesTest, ResponseTextFollowsTheByteOrderMarkThenTheCharset) {
+  struct Case {
+    const char* type;
+    const char* hex;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"text/plain; charset=windows-1251", "CFF0E8E2E5F2", "\u041f\u0440\u0438\u0432\u0435\u0442"},
+      {"text/plain; charset=iso-8859-15", "A4", "\u20ac"},
+      {"text/plain; charset=ISO-8859-1", "A480", "\u00a4\u20ac"},  // read as windows-1252
+      {"text/plain; charset=utf-16le", "6800E9006C006C006F00", "h\u00e9llo"},
+      {"text/plain; charset=UTF-16BE", "006800E9", "h\u00e9"},
+      {"text/plain; charset=utf-16", "6800E900", "h\u00e9"},  // little-endian, as browsers read it
+      {"text/plain; charset=koi8-r", "F0D2C9D7C5D4", "\u041f\u0440\u0438\u0432\u0435\u0442"},
+      {"text/plain; charset=shift_jis", "82A082A2", "\u3042\u3044"},
+      {"text/xml; charset=\"windows-1251\"; format=flowed", "CF", "\u041f"},
+      {"text/plain;charset=windows-1251", "CF", "\u041f"},
+      // The byte-order mark wins over the declared charset.
+      {"text/plain; charset=windows-1251", "EFBBBF636166C3A9", "caf\u00e9"},
+      {"text/plain; charset=iso-8859-1", "FFFE6800E900", "h\u00e9"},
+      {"text/plain; charset=koi8-r", "FEFF006800E9", "h\u00e9"},
+      {"text/plain", "FFFE6800E900", "h\u00e9"},
+      // Unknown or undecodable: valid UTF-8 as it is, else windows-1252.
+      {"text/plain; charset=x-unknown", "636166C3A9", "caf\u00e9"},
+      {"text/plain; charset=x-unknown", "636166E9", "caf\u00e9"},
+      {"text/plain; charset=utf-8//TRANSLIT", "636166E9", "caf\u00e9"},
+      {"text/plain; charset=shift_jis", "6182", "a\u201a"},  // a lead byte without its trail
+      {"text/plain; charset=utf-8", "636166E9", "caf\u00e9"},
+      {"text/plain", "636166E9", "caf\u00e9"},
+  };
+  ASSERT_EQ(R("[HTTPInit()]"), "1");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.type) + " " + c.hex);
+    std::string type;  // escaped whole, as the peer splits its query at ";" and "="
+    for (const char* p = c.type; *p; ++p) {
+      char escaped[4];
+      std::snprintf(escaped, sizeof escaped, "%%%02X", static_cast<unsigned char>(*p));
+      type += escaped;
+    }
+    ASSERT_EQ(Open("GET", Url("/text?hex=" + std::string(c.hex) + "&type=" + type)), "1");
+    ASSERT_EQ(Send(), "1");
+    EXPECT_EQ(R("[HTTPGetResponseHeader(\"Content-Type\")]"), c.type);
+    EXPECT_EQ(R("[HTTPResponseText()]"), c.text);
+  }
 }
 
 // --- TLS

@@ -193,6 +193,25 @@ TEST_F(ActivityServiceTest, OtherStatusesAreLoggedAsFailures) {
   ExpectNoPasswordInLog();
 }
 
+// The post sets no time-outs of its own; the Windows HTTP defaults still bound it, so a
+// service that accepts and stays silent cannot hold the program for ever.
+TEST_F(ActivityServiceTest, PostIsBoundedByTheDefaultTimeouts) {
+  std::mutex traceMutex;
+  std::vector<THttpRequest> traced;
+  SetHttpRequestTrace([&](const THttpRequest& request) {
+    std::lock_guard lock(traceMutex);
+    traced.push_back(request);
+  });
+  const std::string report = BuildActivityReport(kPassword, "VENDORA", "two-way", "4711", "", "");
+  const std::string answer = PostActivityReport(Address(), report);
+  SetHttpRequestTrace(nullptr);
+  EXPECT_EQ(answer, "<Answer>ok</Answer>");
+  ASSERT_EQ(traced.size(), 1u);
+  EXPECT_EQ(traced[0].connectTimeoutMs, 60000);
+  EXPECT_EQ(traced[0].sendTimeoutMs, 30000);
+  EXPECT_EQ(traced[0].receiveTimeoutMs, 30000);
+}
+
 TEST_F(ActivityServiceTest, RefusedConnectionRaisesAndLogsNothing) {
   const std::string address = Address();
   server_.stop();
