@@ -108,12 +108,14 @@ bool NamesLauncherItself(std::string_view commandLine) {
 
 std::optional<std::string> LaunchCommandLine(std::string_view processCommandLine,
                                              std::string_view programPath) {
-  std::string line =
+  const std::string built =
       BuildQuorinCommandLine(processCommandLine, platform::ExtractFileName(programPath));
-  if (!NamesLauncherItself(line)) return line;
-  line = ReplaceProgramWord(line,
-                            platform::ExtractFilePath(programPath) + std::string(kQuorinFileName));
-  if (line.empty() || NamesLauncherItself(line)) return std::nullopt;
+  // The program word names Quorin.exe by the full path of the launcher's own folder: a bare
+  // name (the launcher started through PATH) would otherwise be looked up elsewhere too.
+  std::string line = ReplaceProgramWord(
+      built, platform::ExtractFilePath(programPath) + std::string(kQuorinFileName));
+  if (line.empty()) line = built;  // a folder holding a quote; found beside us all the same
+  if (NamesLauncherItself(line)) return std::nullopt;
   return line;
 }
 

@@ -22,9 +22,10 @@ std::string ReplaceProgramWord(std::string_view commandLine, std::string_view pr
 // True when the program that commandLine names is the running launcher's own file.
 bool NamesLauncherItself(std::string_view commandLine);
 
-// The command line the launcher starts, or none when every form of it would start the
-// launcher itself. A line whose program is the launcher (named without its full file name,
-// or Quorin.exe being a link to it) starts Quorin.exe from the launcher's folder instead.
+// The command line the launcher starts: BuildQuorinCommandLine with its program word replaced
+// by the full path of the Quorin.exe in the folder of programPath (so that a launcher started
+// by bare name through PATH, or named without its full file name, still starts the Quorin.exe
+// beside it). None when that Quorin.exe is the launcher itself (a link to it).
 std::optional<std::string> LaunchCommandLine(std::string_view processCommandLine,
                                              std::string_view programPath);
 

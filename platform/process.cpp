@@ -208,11 +208,16 @@ void ProcessPendingEvents() {
 
 std::optional<std::string> FindProgram(std::string_view program) {
   if (program.empty()) return std::nullopt;
-  if (auto found = ExecutableAt(program)) return found;
-  if (!IsAbsolutePath(program)) {
+  const bool bare = program.find_first_of("/\\") == std::string_view::npos && !HasDriveLetter(program);
+  if (bare) {
+    // As Windows looks a bare name up: the running program's folder comes before the current
+    // folder, so a file of that name lying in the current folder cannot stand in for ours.
     if (auto found = ExecutableAt(ProgramFolder() + std::string(program))) return found;
+    if (auto found = ExecutableAt(program)) return found;
+    return SearchPath(program);
   }
-  if (program.find_first_of("/\\") == std::string_view::npos) return SearchPath(program);
+  if (auto found = ExecutableAt(program)) return found;
+  if (!IsAbsolutePath(program)) return ExecutableAt(ProgramFolder() + std::string(program));
   return std::nullopt;
 }
 

@@ -13,8 +13,10 @@ namespace platform {
 void SetEventPump(std::function<void()> pump);
 void ProcessPendingEvents();
 
-// The program a command line names: the path as given (mapped with HostPath), then the
-// program's folder, then PATH. Empty when not found or not executable.
+// The program a command line names, as Windows finds it. A bare name (no folder part): the
+// running program's folder, then the current folder, then PATH. A name with a folder part: as
+// written (mapped with HostPath), and a relative one then also under the program's folder.
+// Empty when not found or not executable.
 std::optional<std::string> FindProgram(std::string_view program);
 
 // Splits the command line, finds the program and starts it with the caller's environment and

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -85,6 +86,27 @@ TEST(ReplaceProgramWordTest, ReplacesOnlyTheFirstWord) {
   EXPECT_EQ(ReplaceProgramWord("", "/r/Quorin.exe"), R"("/r/Quorin.exe")");
   // A quote cannot be written inside the program word.
   EXPECT_EQ(ReplaceProgramWord("Tolvane x", "/r/a\"b/Quorin.exe"), "");
+}
+
+// Whatever the program word, the launcher starts the Quorin.exe of its own folder by its
+// full path.
+TEST(LaunchCommandLineTest, StartsTheQuorinOfItsOwnFolderByFullPath) {
+  struct Case {
+    const char* commandLine;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"Tolvane.exe /SYSTEM X", R"("/r/Quorin.exe" /SYSTEM X /AUTOP)"},
+      {"tolvane.exe", R"("/r/Quorin.exe" /AUTOP)"},
+      {R"("/r/Tolvane.exe" /SYSTEM X a\Tolvane.exe)", R"("/r/Quorin.exe" /SYSTEM X a\Quorin.exe /AUTOP)"},
+      {"/r/Tolvane.exe /SYSTEM X", R"("/r/Quorin.exe" /SYSTEM X /AUTOP)"},
+      {"Tolvane /SYSTEM X", R"("/r/Quorin.exe" /SYSTEM X /AUTOP)"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(zuv::launcher::LaunchCommandLine(c.commandLine, "/r/Tolvane.exe"),
+              std::optional<std::string>(c.expected))
+        << c.commandLine;
+  }
 }
 
 TEST(NamesLauncherItselfTest, RecognisesTheRunningFileUnderAnyName) {
@@ -189,11 +211,11 @@ struct RunResult {
 // holds no test folder, and waits for it; a run that does not end in time is killed with
 // everything it started.
 RunResult RunAndWait(const std::string& program, const std::vector<std::string>& argv,
-                     const std::string& cwd) {
+                     const std::string& cwd, const std::string& pathFolders = "/usr/bin:/bin") {
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
-  std::string path = "PATH=/usr/bin:/bin";
+  std::string path = "PATH=" + pathFolders;
   std::vector<char*> env{path.data(), nullptr};
   const pid_t pid = fork();
   if (pid == 0) {
@@ -272,6 +294,25 @@ TEST_F(RaterFolderTest, StartsQuorinFromItsFolderWithItsArgumentsAndWaits) {
   EXPECT_EQ(
       QuorinArguments(),
       (std::vector<std::string>{"/SYSTEM", "VENDORA", R"(C:\AGENCY\DATA.TXT)", "a b", "/AUTOP"}));
+  ExpectEmptyLog("Tolvane.log");
+}
+
+// Started by bare name through PATH from a folder that holds another Quorin.exe: the one
+// beside the launcher runs, started by its full path.
+TEST_F(RaterFolderTest, StartedThroughPathStartsTheQuorinBesideIt) {
+  InstallLauncher();
+  InstallQuorin();
+  const std::string decoy = elsewhere_.Path("Quorin.exe");
+  fs::copy_file(ZUV_FAKE_QUORIN, decoy);
+  fs::permissions(decoy, fs::perms::owner_all, fs::perm_options::add);
+  const RunResult run = RunAndWait(rater_.Path("Tolvane.exe"), {"Tolvane.exe", "/SYSTEM", "X"},
+                                   elsewhere_.Path(), rater_.Path() + ":/usr/bin:/bin");
+  ASSERT_FALSE(run.timedOut);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_FALSE(fs::exists(elsewhere_.Path("quorin_args.txt")));
+  ASSERT_TRUE(QuorinRan());
+  const std::vector<std::string> lines = Lines(rater_.Read("quorin_args.txt"));
+  EXPECT_EQ(lines, (std::vector<std::string>{rater_.Path("Quorin.exe"), "/SYSTEM", "X", "/AUTOP"}));
   ExpectEmptyLog("Tolvane.log");
 }
 

@@ -131,7 +131,7 @@ TEST(StartProcess, AFailedWaitEndsTheLoop) {
   EXPECT_EQ(exitCode, -1);
 }
 
-TEST(FindProgram, LooksInPathThenTheProgramFolder) {
+TEST(FindProgram, FindsBareNamesInPathAndTheProgramFolder) {
   TempDir bin;
   std::string tool = ExecutableScript(bin, "zuvtool", "exit 0\n");
   bin.Write("zuvdata", "data");
@@ -155,6 +155,39 @@ TEST(FindProgram, LooksInPathThenTheProgramFolder) {
   SetCurrentDir(saved);
   ASSERT_TRUE(found.has_value());
   EXPECT_EQ(std::filesystem::path(*found).filename(), self);
+}
+
+// A bare name is looked up as Windows does: the running program's folder, then the current
+// folder, then PATH. A started child proves which one ran.
+TEST(FindProgram, BareNameTriesTheProgramFolderThenTheCurrentFolderThenPath) {
+  TempDir program, current, path, out;
+  const std::pair<const TempDir*, const char*> places[] = {
+      {&program, "program"}, {&current, "current"}, {&path, "path"}};
+  for (const auto& [dir, tag] : places)
+    ExecutableScript(*dir, "zuvorder", std::string("printf ") + tag + " > \"$1\"\n");
+
+  const std::string savedProgram = ProgramPath();
+  const std::string savedDir = GetCurrentDir();
+  SetProgramPath(program.Path("Upvex.exe"));
+  ASSERT_TRUE(SetCurrentDir(current.Path()));
+  {
+    ScopedEnv env("PATH", path.Path().c_str());
+    for (const auto& [dir, tag] : places) {
+      SCOPED_TRACE(tag);
+      EXPECT_EQ(FindProgram("zuvorder"), dir->Path("zuvorder"));
+      const std::string file = out.Path(std::string(tag) + ".txt");
+      EXPECT_TRUE(StartProcess("zuvorder " + QuoteArgument(file), true));
+      EXPECT_EQ(out.Read(std::string(tag) + ".txt"), tag);
+      std::filesystem::remove(dir->Path("zuvorder"));
+    }
+    EXPECT_EQ(FindProgram("zuvorder"), std::nullopt);
+    // A name with a folder part is taken as written, relative to the current folder.
+    const std::string sub = ExecutableScript(current, "sub/zuvorder", "exit 0\n");
+    ExecutableScript(program, "sub/zuvorder", "exit 0\n");
+    EXPECT_EQ(FindProgram("sub/zuvorder"), sub);
+  }
+  SetCurrentDir(savedDir);
+  SetProgramPath(savedProgram);
 }
 
 TEST(ShellOpen, ReportsAMissingFile) {
