@@ -346,6 +346,16 @@ std::string ResolveRelativePathEx(std::string_view path, std::string_view baseFo
   return std::string(baseFolder) + rest;
 }
 
+namespace {
+
+// A parameter that begins with "/" is a switch, unless it holds a further "/": on this
+// platform that is an absolute path ("/tmp/out"), which a switch value may be.
+bool IsSwitchParameter(std::string_view param) {
+  return param.starts_with('/') && param.find('/', 1) == std::string_view::npos;
+}
+
+}  // namespace
+
 bool GetCommandLineSwitchValue(std::string_view switchText, std::string& value) {
   value.clear();
   const int count = platform::ParamCount();
@@ -354,7 +364,7 @@ bool GetCommandLineSwitchValue(std::string_view switchText, std::string& value) 
     std::string joined;
     for (int j = i + 1; j <= count; ++j) {
       const std::string param = platform::ParamStr(j);
-      if (!param.empty() && param.front() == '/') break;
+      if (IsSwitchParameter(param)) break;
       if (j > i + 1) joined += ' ';
       joined += param;
     }

@@ -116,8 +116,9 @@ std::string ResolveRelativePath(std::string_view path, std::string_view baseFold
 std::string ResolveRelativePathEx(std::string_view path, std::string_view baseFolder,
                                   std::string_view marker);
 // True when the process command line holds `switchText` (such as "/CVOUT", any case) as a
-// parameter of its own; value receives the following parameters up to the next one that
-// begins with "/", joined by blanks and trimmed. False with an empty value otherwise.
+// parameter of its own; value receives the following parameters up to the next switch (a
+// parameter that begins with "/" and holds no further "/", so that an absolute path such as
+// "/tmp/out" is a value), joined by blanks and trimmed. False with an empty value otherwise.
 bool GetCommandLineSwitchValue(std::string_view switchText, std::string& value);
 bool HasCommandLineSwitch(std::string_view switchText);
 

@@ -383,5 +383,30 @@ TEST_F(CommandLineSwitch, QuotedParametersAndTheProgramName) {
   EXPECT_FALSE(GetCommandLineSwitchValue("/SR", value));
 }
 
+// On this platform absolute paths begin with "/": one that holds a further "/" is a value,
+// not the next switch.
+TEST_F(CommandLineSwitch, LinuxPathsAreValuesNotSwitches) {
+  struct Case {
+    const char* commandLine;
+    const char* switchText;
+    const char* value;
+  };
+  const Case cases[] = {
+      {"prog /CVOUT /tmp/out", "/CVOUT", "/tmp/out"},
+      {"prog /CVOUT /tmp/out /X", "/CVOUT", "/tmp/out"},
+      {"prog /SYSTEM VENDORA /home/agency/data.txt /AUTOP", "/SYSTEM", "VENDORA /home/agency/data.txt"},
+      {"prog /CVOUT \"/tmp/my out/\" next", "/CVOUT", "/tmp/my out/ next"},
+      {"prog /CVOUT //server/share", "/CVOUT", "//server/share"},
+      {"prog /CVOUT / x", "/CVOUT", ""},  // a lone "/" still ends the value
+      {"prog /CVOUT /X /tmp/out", "/CVOUT", ""},
+  };
+  for (const Case& c : cases) {
+    platform::SetProcessCommandLine(c.commandLine);
+    std::string value = "old";
+    EXPECT_TRUE(GetCommandLineSwitchValue(c.switchText, value)) << c.commandLine;
+    EXPECT_EQ(value, c.value) << c.commandLine;
+  }
+}
+
 }  // namespace
 }  // namespace zuv
