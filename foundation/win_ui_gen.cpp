@@ -31,8 +31,7 @@ class DefaultCursorScope {
 bool ConfirmDialog(std::string_view message) {
   DefaultCursorScope cursor;
   platform::MessageRequest request;
-  // Doubled so that the box shows the ampersands instead of taking them as accelerators.
-  request.text = ReplaceAllText("&&", "&", message);
+  request.text = std::string(message);  // the dialog service shows it as written
   request.type = platform::MsgDlgType::Confirmation;
   request.buttons = platform::mbYes | platform::mbNo;
   request.defaultButton = platform::mbYes;

@@ -7,7 +7,8 @@
 
 namespace zuv {
 
-// Shows a Yes/No confirmation box (ampersands shown as written) with the default cursor;
+// Shows a Yes/No confirmation box with the message as written (one "&" reads as one "&")
+// and the default cursor;
 // the screen cursor is restored afterwards. True only for Yes.
 bool ConfirmDialog(std::string_view message);
 

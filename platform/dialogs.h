@@ -2,6 +2,10 @@
 // installed for the process. The Qt service shows real dialogs; the headless service writes
 // each dialog's text to standard error and to the log sink and answers as Cancel, No or empty
 // would; tests install a scripted service that answers from a queue.
+//
+// Texts (messages, captions, prompts, titles) are what the person reads: callers pass them as
+// written and every service shows them unchanged. No service shows an accelerator form: "&"
+// is never an accelerator mark in a dialog text, so nobody doubles it ("&&") to escape it.
 #pragma once
 
 #include <deque>

@@ -5,7 +5,9 @@
 #include <chrono>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/dialogs.h"
 #include "platform/files.h"
@@ -62,12 +64,27 @@ TEST_F(ConfirmDialogTest, OnlyYesConfirms) {
   EXPECT_EQ(request.buttons, platform::mbYes | platform::mbNo);
 }
 
-TEST_F(ConfirmDialogTest, AmpersandsAreDoubledAndCursorRestored) {
+// The service gets the text the person reads: no accelerator form.
+TEST_F(ConfirmDialogTest, AmpersandsReachTheServiceAsWrittenAndCursorRestored) {
   service_->messageAnswers = {ModalResult::No};
   EXPECT_FALSE(ConfirmDialog("Save & exit? A&&B"));
-  EXPECT_EQ(service_->messages.at(0).text, "Save && exit? A&&&&B");
+  EXPECT_EQ(service_->messages.at(0).text, "Save & exit? A&&B");
   EXPECT_EQ(service_->cursorsSeen, std::vector<ScreenCursor>{ScreenCursor::Default});
   EXPECT_EQ(platform::GetScreenCursor(), ScreenCursor::HourGlass);
+}
+
+TEST(ConfirmDialogHeadless, ShowsOneAmpersand) {
+  auto previous = platform::SetDialogService(std::make_unique<platform::HeadlessDialogService>());
+  std::vector<std::string> logged;
+  platform::SetDialogLogSink([&logged](const std::string& line) { logged.push_back(line); });
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(ConfirmDialog("Save & exit?"));
+  const std::string err = testing::internal::GetCapturedStderr();
+  platform::SetDialogLogSink(nullptr);
+  platform::SetDialogService(std::move(previous));
+  ASSERT_EQ(logged.size(), 1u);
+  EXPECT_TRUE(logged[0].ends_with(": Save & exit?")) << logged[0];
+  EXPECT_EQ(err, logged[0] + "\n");
 }
 
 TEST_F(ConfirmDialogTest, CursorRestoredWhenTheBoxFails) {
