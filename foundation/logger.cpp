@@ -73,7 +73,8 @@ TLoggerObj::~TLoggerObj() {
 }
 
 void TLoggerObj::SetDefaults() {
-  winDir_ = platform::WindowsFolder();
+  // As the Windows call gives it (and $WinDir and %WinDir% read): without a closing separator.
+  winDir_ = platform::ExcludeTrailingPathDelimiter(platform::WindowsFolder());
   tempDir_ = platform::TempFolder();
   timeStamp_ = true;
   machineInfo_ = true;

@@ -26,6 +26,7 @@ class TLoggerObj {
   void SetIncludeTimeStamp(bool on) { timeStamp_ = on; }
   bool IncludeMachineInfo() const { return machineInfo_; }
   void SetIncludeMachineInfo(bool on) { machineInfo_ = on; }
+  // The temporary folder, ending with a separator; the Windows folder ("C:\Windows"), without.
   const std::string& TempDir() const { return tempDir_; }
   void SetTempDir(std::string folder) { tempDir_ = std::move(folder); }
   const std::string& WinDir() const { return winDir_; }

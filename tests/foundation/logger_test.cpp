@@ -51,7 +51,8 @@ TEST_F(LoggerTest, Defaults) {
   TLoggerObj logger;
   EXPECT_EQ(logger.FileName(), platform::ChangeFileExt(platform::ProgramPath(), ".log"));
   EXPECT_EQ(logger.TempDir(), platform::TempFolder());
-  EXPECT_EQ(logger.WinDir(), platform::WindowsFolder());
+  // As the Windows call gives it and as $WinDir and %WinDir% read: no closing separator.
+  EXPECT_EQ(logger.WinDir(), "C:\\Windows");
   EXPECT_FALSE(logger.TempDir().empty());
   EXPECT_FALSE(logger.WinDir().empty());
   EXPECT_TRUE(logger.IncludeTimeStamp());
@@ -110,7 +111,7 @@ TEST_F(LoggerTest, MachineInformationBlockOpensAnEmptyLog) {
       "UserDomain=" + orElse(platform::HostDomainName(), "UnnamedDomain"),
       "ComputerName=" + orElse(platform::HostComputerName(), "UnnamedComputer"),
       "UserName=" + orElse(platform::HostUserName(), "UnnamedUser"),
-      "WinDir=" + logger->WinDir(),
+      "WinDir=C:\\Windows",
       "TempDir=" + logger->TempDir(),
       "---< MachineInfo >---\r\n",
       "[Log]",
