@@ -227,6 +227,12 @@ bool TzuvXML_cpIII::DoMoveToNode(TDocEntry& entry, const std::string& path,
   TPinned target;
   {
     TzuvXMLNode* nav = absolute ? nullptr : NavigationNode(entry);
+    // The names of what may be made are checked before anything is (an absolute path of
+    // one step fails as the document's empty path does).
+    if (create && !parts.last.empty() && !(absolute && parts.parent.empty())) {
+      CheckXmlName(parts.last);
+      if (!sel.name.empty() && !sel.value.empty()) CheckXmlName(sel.name);
+    }
     TTempNode base = xmlroutines::ElementAt(*entry.doc, nav, parts.parent, absolute, create);
     if (!base) return false;
     TTempNode child = FindOrCreateChild(base.get(), parts.last, sel, create);

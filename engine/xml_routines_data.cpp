@@ -37,6 +37,7 @@ void TzuvXML_cpIII::WriteData(TDocEntry& entry, const std::string& path, const s
   if (!CanWriteValue(*entry.doc, value)) return;
   const TXMLPathParts parts = DataParts(path, absolute);
   TzuvXMLNode* base = absolute ? nullptr : NavigationNode(entry);
+  if (!parts.last.empty()) CheckXmlName(parts.last);  // before the path is made
   TTempNode element = ElementAt(*entry.doc, base, parts.parent, absolute, true);
   if (parts.last.empty())
     element->SetTextContent(value);
@@ -87,6 +88,8 @@ std::string TzuvXML_cpIII::GetRelativeXMLDataByAttr(const std::string&, const TS
 std::string TzuvXML_cpIII::SetAbsoluteXMLAttr(const std::string&, const TStringList& p) {
   TDocEntry& entry = EntryByAlias(p[0]);
   const TXMLPathParts parts = SplitXMLPath(p[1]);
+  // Checked before the element is made (without an element path nothing is made).
+  if (!parts.parent.empty()) CheckXmlName(parts.last);
   TTempNode element = ElementAt(*entry.doc, nullptr, parts.parent, true, true);
   element->SetAttributeValue(parts.last, p[2]);
   return {};
@@ -96,7 +99,9 @@ std::string TzuvXML_cpIII::SetRelativeXMLAttr(const std::string&, const TStringL
   TDocEntry& entry = EntryByAlias(p[0]);
   if (p[1].empty()) return {};
   const TXMLPathParts parts = SplitXMLPath(p[1]);
-  TTempNode element = ElementAt(*entry.doc, NavigationNode(entry), parts.parent, false, true);
+  TzuvXMLNode* nav = NavigationNode(entry);
+  CheckXmlName(parts.last);  // before the element is made
+  TTempNode element = ElementAt(*entry.doc, nav, parts.parent, false, true);
   element->SetAttributeValue(parts.last, p[2]);
   return {};
 }
@@ -149,6 +154,7 @@ void TzuvXML_cpIII::WriteComment(TDocEntry& entry, const std::string& path,
                                  const std::string& comment, bool absolute) {
   const TXMLPathParts parts = DataParts(path, absolute);
   TzuvXMLNode* base = absolute ? nullptr : NavigationNode(entry);
+  if (!parts.last.empty()) CheckXmlName(parts.last);  // before the path is made
   TTempNode element = ElementAt(*entry.doc, base, parts.parent, absolute, true);
   if (parts.last.empty())
     element->AddComment(comment);

@@ -23,6 +23,8 @@ using xmlroutines::Upper;
 
 namespace {
 
+constexpr const char* kRemoveMark = "REMOVENODE";
+
 // File names in scripts are relative to the program's folder.
 void UseProgramFolder() { (void)platform::SetCurrentDir(platform::ProgramFolder()); }
 
@@ -167,10 +169,15 @@ std::string TzuvXML_cpIII::RemoveNodes(const std::string&, const TStringList& p)
   if (p.empty()) throw EListError("List index out of bounds (0)");
   TzuvXMLDocument& doc = DocumentByAlias(p[0]);
   TzuvXMLNode* root = doc.DocumentElement();
+  // Without its element the document would save unreadable and later writes would go into
+  // an element outside it: a mark on the document element is refused before anything goes.
+  if (TTempNode(root, root->GetAttributeNode(kRemoveMark)))
+    RaiseXMLDocError(-906,
+                     fmt::format("{} is the document element on RemoveNodes", root->NodeName()));
   // Marked elements are collected first (as wrappers of their own), then taken out.
   std::vector<TTempNode> marked;
   root->TraverseElements([&](TzuvXMLNode* element) {
-    TTempNode attr(element, element->GetAttributeNode("REMOVENODE"));
+    TTempNode attr(element, element->GetAttributeNode(kRemoveMark));
     if (attr) marked.emplace_back(root, element->Clone());
     return true;
   });

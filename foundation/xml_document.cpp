@@ -1,5 +1,7 @@
 #include "foundation/xml_document.h"
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <istream>
 #include <ostream>
@@ -13,6 +15,7 @@
 #include "foundation/xml_tree.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
+#include "platform/paths.h"
 #include "platform/text_trim.h"
 #include "platform/utf8.h"
 
@@ -30,6 +33,12 @@ std::string_view DropLeadingSlash(std::string_view path) {
 }
 
 constexpr int kSaveAttempts = 3;
+
+bool IsRegularFile(const std::string& path) {
+  const std::string host = platform::HostPath(path);
+  struct stat info;
+  return !host.empty() && stat(host.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
 
 }  // namespace
 
@@ -136,7 +145,9 @@ void TzuvXMLDocument::ParseAndBind(std::string_view bytes) {
 void TzuvXMLDocument::LoadFile(std::string_view sFileName) {
   if (!sFileName.empty()) FFileName = std::string(sFileName);
   if (FFileName.empty()) RaiseXMLDocError(-900, "TzuvXMLDocument");
-  if (!platform::FileExists(FFileName)) RaiseXMLDocError(-902, FFileName);
+  // Only a regular file is read: a device or a pipe could give bytes without end or none
+  // until someone writes.
+  if (!IsRegularFile(FFileName)) RaiseXMLDocError(-902, FFileName);
   const std::string bytes = platform::ReadFileBytes(FFileName);
   try {
     ParseAndBind(bytes);

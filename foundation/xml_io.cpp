@@ -1,6 +1,7 @@
 #include "foundation/xml_io.h"
 
 #include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 #include <libxml/xmlerror.h>
 #include <libxml/xmlsave.h>
 
@@ -9,12 +10,16 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
 
 #include "foundation/logger.h"
 #include "foundation/xml_errors.h"
+#include "foundation/xml_node.h"
+#include "foundation/xml_tree.h"
 
 namespace zuv::xmldetail {
 
@@ -29,6 +34,11 @@ void SetUpParser() {
   std::call_once(once, [] {
     xmlInitParser();
     xmlSetExternalEntityLoader(RefuseExternal);
+    // The layer builds documents kXmlMaxDepth deep, so it reads them too (libxml2 refuses an
+    // element when this many are already open). Only the depth limit is raised:
+    // XML_PARSE_HUGE would raise it as well, but it also switches off libxml2's guard against
+    // entity expansion and its limits on text and name sizes.
+    xmlParserMaxDepth = static_cast<unsigned>(kXmlMaxDepth - 1);
   });
 }
 
@@ -48,6 +58,10 @@ void CollectError(void* userData, xmlErrorPtr error) {
 
 struct CtxtFree {
   void operator()(xmlParserCtxtPtr ctxt) const { xmlFreeParserCtxt(ctxt); }
+};
+
+struct BufferFree {
+  void operator()(xmlBufferPtr buffer) const { xmlBufferFree(buffer); }
 };
 
 [[noreturn]] void Fail(const std::vector<std::string>& details) {
@@ -79,6 +93,79 @@ int WriteToString(void* context, const char* buffer, int len) {
   return len;
 }
 
+// libxml2 writes an attribute character outside ASCII as a character reference while the
+// document names no encoding, which a document read from a file with a declaration does not
+// do: every write names UTF-8, so that all output is UTF-8 text and saves repeat exactly.
+class Utf8WhileWriting {
+ public:
+  explicit Utf8WhileWriting(xmlDocPtr doc)
+      : doc_(doc != nullptr && doc->encoding == nullptr ? doc : nullptr) {
+    if (doc_ == nullptr) return;
+    doc_->encoding = xmlStrdup(reinterpret_cast<const xmlChar*>("UTF-8"));
+    if (doc_->encoding == nullptr) throw std::bad_alloc();
+  }
+  ~Utf8WhileWriting() {
+    if (doc_ == nullptr) return;
+    xmlFree(const_cast<xmlChar*>(doc_->encoding));
+    doc_->encoding = nullptr;
+  }
+  Utf8WhileWriting(const Utf8WhileWriting&) = delete;
+  Utf8WhileWriting& operator=(const Utf8WhileWriting&) = delete;
+
+ private:
+  xmlDocPtr doc_;
+};
+
+// libxml2 writes namespace declarations as they are, unescaped; while the tree is written,
+// each value that needs it holds its escaped form instead.
+class EscapedNamespaces {
+ public:
+  EscapedNamespaces() = default;
+  ~EscapedNamespaces() {
+    for (auto& [ns, original] : swapped_) {
+      xmlFree(const_cast<xmlChar*>(ns->href));
+      ns->href = original;
+    }
+  }
+  EscapedNamespaces(const EscapedNamespaces&) = delete;
+  EscapedNamespaces& operator=(const EscapedNamespaces&) = delete;
+
+  void Escape(xmlNodePtr top) {
+    xmlNodePtr cur = top;
+    while (cur != nullptr) {
+      if (cur->type == XML_ELEMENT_NODE)
+        for (xmlNsPtr ns = cur->nsDef; ns != nullptr; ns = ns->next) Swap(cur->doc, ns);
+      // Only documents and elements hold elements.
+      const bool holds = cur->type == XML_ELEMENT_NODE || cur->type == XML_DOCUMENT_NODE ||
+                         cur->type == XML_HTML_DOCUMENT_NODE;
+      if (holds && cur->children != nullptr) {
+        cur = cur->children;
+        continue;
+      }
+      while (cur != top && cur->next == nullptr) cur = cur->parent;
+      cur = cur == top ? nullptr : cur->next;
+    }
+  }
+
+ private:
+  void Swap(xmlDocPtr doc, xmlNsPtr ns) {
+    if (ns->href == nullptr) return;
+    const std::string_view value(reinterpret_cast<const char*>(ns->href));
+    if (value.find_first_of("&<>\"\t\n\r") == std::string_view::npos) return;
+    // The markup of the value, escaped by libxml2's own rule for attribute values.
+    std::unique_ptr<xmlBuffer, BufferFree> markup(xmlBufferCreate());
+    if (!markup) throw std::bad_alloc();
+    xmlAttrSerializeTxtContent(markup.get(), doc, nullptr, ns->href);
+    swapped_.reserve(swapped_.size() + 1);
+    xmlChar* escaped = xmlStrdup(xmlBufferContent(markup.get()));
+    if (escaped == nullptr) throw std::bad_alloc();
+    swapped_.emplace_back(ns, ns->href);
+    ns->href = escaped;
+  }
+
+  std::vector<std::pair<xmlNsPtr, const xmlChar*>> swapped_;
+};
+
 }  // namespace
 
 xmlDocPtr ParseDocument(std::string_view bytes) {
@@ -97,6 +184,12 @@ xmlDocPtr ParseDocument(std::string_view bytes) {
     if (messages.lines.empty()) messages.lines.push_back("the document is not well-formed");
     Fail(messages.lines);
   }
+  // The parser counts the elements of an entity's text from the entity on, so only a
+  // document with a DTD can end up deeper than it allows.
+  if (doc->intSubset != nullptr && SubtreeElementDepth(xmlDocGetRootElement(doc)) > kXmlMaxDepth) {
+    xmlFreeDoc(doc);
+    Fail({fmt::format("elements nested deeper than {} levels", kXmlMaxDepth)});
+  }
   return doc;
 }
 
@@ -113,6 +206,9 @@ std::string WriteNode(xmlNodePtr node) {
                                                                        : "");
     AppendWithCrLf(out, declaration.data(), declaration.size());
   }
+  Utf8WhileWriting utf8(node->doc);
+  EscapedNamespaces namespaces;
+  namespaces.Escape(node);
   xmlSaveCtxtPtr save = xmlSaveToIO(WriteToString, nullptr, &out, "UTF-8",
                                     XML_SAVE_NO_DECL | XML_SAVE_AS_XML);
   if (save == nullptr) throw std::bad_alloc();

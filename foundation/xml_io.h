@@ -12,14 +12,16 @@ namespace zuv::xmldetail {
 // Parses a whole document. The encoding comes from the byte-order mark or the declaration
 // (UTF-8 when neither). Nothing outside the bytes is read: no network, no external DTD, no
 // external entity. Internal entities are replaced and the internal DTD's attribute defaults
-// filled in; libxml2's limits on depth, name and text sizes and entity expansion hold.
+// filled in; elements nest at most kXmlMaxDepth deep; libxml2's limits on name and text sizes
+// and entity expansion hold.
 // A document that is not well-formed raises EParserException "Parser error."; the parser's
 // messages go to the process log.
 xmlDocPtr ParseDocument(std::string_view bytes);
 
 // The node written as UTF-8 without a byte-order mark: a document with its XML declaration
 // (version kept, encoding UTF-8, standalone only when declared), every LF as CR LF, no
-// white space added.
+// white space added, characters as UTF-8 text (no character references for them) and
+// namespace declarations escaped as attribute values are.
 std::string WriteNode(xmlNodePtr node);
 
 }  // namespace zuv::xmldetail

@@ -168,6 +168,8 @@ std::string LineAndTabs(int count) {
 
 }  // namespace
 
+void CheckXmlName(std::string_view name) { CheckName(name); }
+
 // --- Lifetime
 
 TzuvXMLNode::TzuvXMLNode(Key, TzuvDOMDocument* ownerDocument) : FOwnerDocument(ownerDocument) {}
@@ -499,6 +501,18 @@ bool TzuvXMLNode::PathExists(std::string_view sPath) { return FindElementNode(sP
 TzuvXMLNode* TzuvXMLNode::CreatePath(std::string_view sPath) {
   if (sPath.empty()) RaiseXMLDocError(-906, "Empty path string on CreatePath");
   if (FDomNode == nullptr) RaiseXMLDocError(-903, "TzuvXMLNode.AppendChild");
+  // Every step could be made: all are checked before anything is.
+  {
+    PathWalker check(sPath);
+    std::string_view step;
+    bool last = false;
+    int steps = 0;
+    while (check.Next(step, last)) {
+      CheckName(step);
+      ++steps;
+    }
+    CheckElementDepth(ElementDepth(FDomNode) + steps);
+  }
   PathWalker walker(sPath);
   std::string_view step;
   bool last = false;
@@ -625,11 +639,11 @@ void TzuvXMLNode::InsertIndented(_xmlNode* parent, _xmlNode* child, _xmlNode* re
     }
     return;
   }
-  xmlNodePtr lastText = nullptr;
-  for (xmlNodePtr c = parent->last; c != nullptr && lastText == nullptr; c = c->prev)
-    if (IsText(c)) lastText = c;
-  LinkBefore(parent, indent, lastText);
-  LinkBefore(parent, child, lastText);
+  // A last text child is the closing white space: new children go before it. Otherwise
+  // (a document without white space between its elements) they go at the end, in order.
+  xmlNodePtr closing = IsText(parent->last) ? parent->last : nullptr;
+  LinkBefore(parent, indent, closing);
+  LinkBefore(parent, child, closing);
 }
 
 void TzuvXMLNode::InsertNodeBefore(TzuvXMLNode* oNewChild, TzuvXMLNode* oRefChild,

@@ -32,6 +32,15 @@ namespace xmldetail {
 struct DocSlot;
 }
 
+// The deepest element nesting the layer reads and builds (the document element is level 1):
+// whatever it writes reads back. Deeper input does not parse; an edit that would nest deeper
+// raises EDomException and changes nothing.
+inline constexpr int kXmlMaxDepth = 10000;
+
+// Raises EDomException "Invalid character error." unless name, taken whole, is an XML name in
+// valid UTF-8.
+void CheckXmlName(std::string_view name);
+
 class TzuvXMLNode;
 // The walk callback: returning false stops the walk.
 using TzuxXMLNodeProcess = std::function<bool(TzuvXMLNode* oElement)>;

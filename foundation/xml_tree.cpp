@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "foundation/xml_node.h"
 #include "platform/utf8.h"
 
 namespace zuv::xmldetail {
@@ -230,9 +231,11 @@ bool NameIsNoCase(const xmlNode* node, std::string_view name) {
 }
 
 void CheckName(std::string_view name) {
+  // libxml2 reads a byte that starts no UTF-8 sequence as a character of its own, so the
+  // encoding is checked first, on the whole name.
   const std::string text(name);
   if (text.empty() || text.size() != std::strlen(text.c_str()) ||
-      xmlValidateName(X(text), 0) != 0)
+      !platform::utf8::IsValid(text) || xmlValidateName(X(text), 0) != 0)
     throw EDomException("Invalid character error.");
 }
 
@@ -279,6 +282,44 @@ int AncestorCount(const xmlNode* node) {
   int count = 0;
   for (xmlNodePtr p = ParentOf(node); p != nullptr; p = ParentOf(p)) ++count;
   return count;
+}
+
+int ElementDepth(const xmlNode* node) {
+  int depth = 0;
+  for (; node != nullptr && node->type == XML_ELEMENT_NODE; node = node->parent) ++depth;
+  return depth;
+}
+
+int SubtreeElementDepth(const xmlNode* node) {
+  if (node == nullptr || node->type != XML_ELEMENT_NODE) return 0;
+  // Only elements nest elements; the walk follows element children alone.
+  int depth = 1, max = 1;
+  const xmlNode* cur = node;
+  while (true) {
+    const xmlNode* child = cur->children;
+    while (child != nullptr && child->type != XML_ELEMENT_NODE) child = child->next;
+    if (child != nullptr) {
+      cur = child;
+      max = std::max(max, ++depth);
+      continue;
+    }
+    while (cur != node) {
+      const xmlNode* next = cur->next;
+      while (next != nullptr && next->type != XML_ELEMENT_NODE) next = next->next;
+      if (next != nullptr) {
+        cur = next;
+        break;
+      }
+      cur = cur->parent;
+      --depth;
+    }
+    if (cur == node) return max;
+  }
+}
+
+void CheckElementDepth(int depth) {
+  if (depth > kXmlMaxDepth)
+    throw EDomException("Element nesting deeper than " + std::to_string(kXmlMaxDepth) + " levels.");
 }
 
 // --- Texts that enter the tree
@@ -479,6 +520,8 @@ void CheckInsert(xmlNodePtr parent, xmlNodePtr node, xmlNodePtr ref) {
   if (node->children != nullptr)
     for (xmlNodePtr p = parent->parent; p != nullptr; p = p->parent)
       if (p == node) Hierarchy();
+  if (node->type == XML_ELEMENT_NODE)
+    CheckElementDepth(ElementDepth(parent) + SubtreeElementDepth(node));
 }
 
 void LinkBefore(xmlNodePtr parent, xmlNodePtr node, xmlNodePtr ref) {

@@ -67,7 +67,8 @@ bool IsDocument(const xmlNode* node);
 std::string NodeName(const xmlNode* node);
 bool NameIs(const xmlNode* node, std::string_view name);          // exact
 bool NameIsNoCase(const xmlNode* node, std::string_view name);    // ASCII case ignored
-// Raises EDomException "Invalid character error." unless name is an XML name.
+// Raises EDomException "Invalid character error." unless name, taken whole, is an XML name
+// in valid UTF-8.
 void CheckName(std::string_view name);
 
 // --- Navigation as the DOM sees it: the DTD's declarations and the content of entity
@@ -79,6 +80,16 @@ xmlNodePtr NextOf(const xmlNode* node);
 xmlNodePtr PrevOf(const xmlNode* node);
 xmlNodePtr FirstElementChild(const xmlNode* node);
 int AncestorCount(const xmlNode* node);
+
+// --- Element nesting (kXmlMaxDepth)
+// The elements from node up to the top of its tree, node included when it is one; 0 for a
+// document.
+int ElementDepth(const xmlNode* node);
+// The levels of elements in node's subtree, node included: 0 for a node that is no element
+// and holds none, 1 for an element without element children.
+int SubtreeElementDepth(const xmlNode* node);
+// Raises EDomException unless depth is within kXmlMaxDepth.
+void CheckElementDepth(int depth);
 
 // --- Values
 std::string NodeValue(const xmlNode* node);
@@ -102,7 +113,7 @@ std::string XmlSafePIData(std::string_view text);
 // --- Edits
 // Raises EDomException unless node may be inserted into parent before ref (ref null: at
 // the end): the same document, a kind the parent can hold, not an ancestor of the parent,
-// ref a child of parent.
+// ref a child of parent, and its elements no deeper than kXmlMaxDepth once inserted.
 void CheckInsert(xmlNodePtr parent, xmlNodePtr node, xmlNodePtr ref);
 // Links node into parent before ref (at the end for null); node is first unlinked from
 // wherever it is. Never merges text nodes.

@@ -166,13 +166,15 @@ TEST_F(XmlRoutinesTest, BadInputGivesErrorsAndKeepsTheDocument) {
 }
 
 TEST_F(XmlRoutinesTest, UnattachedNodesOfADocumentWithoutElement) {
-  // The document element removed, its wrapper (with children) is all that is left.
-  Doc("<R REMOVENODE=\"\"><a/></R>");
-  R("[RemoveNodes(\"1\")][GotoRootNode(\"1\")]");
+  // The document element removed from the document node, its wrapper (with children) is
+  // all that is left.
+  Doc("<R><a/></R>");
+  R("[GotoRootNode(\"1\")][xml_GetCurrentNode(\"1\")][GotoParentNode(\"1\",\"1\")]");
+  R("[xml_GetCurrentNode(\"1\")][xml_RemoveChild(\"2\",\"1\")][GotoRootNode(\"1\")]");
   EXPECT_EQ(Body("1"), "");
-  EXPECT_EQ(R("[xml_CurrNodeGetChildByIndex(\"1\",\"3\")]"), "1");
-  EXPECT_EQ(R("[xml_NodeType(\"1\")][xml_GoNode(\"1\")][xml_CurrNodeName(\"1\")]"), "0");
-  EXPECT_EQ(R("[xml_GetCurrentNode(\"1\")][GotoParentNode(\"1\",\"1\")][xml_CurrNodeType(\"1\")]"), "20");
+  EXPECT_EQ(R("[xml_CurrNodeGetChildByIndex(\"1\",\"3\")]"), "3");
+  EXPECT_EQ(R("[xml_NodeType(\"3\")][xml_GoNode(\"3\")][xml_CurrNodeName(\"1\")]"), "0");
+  EXPECT_EQ(R("[xml_GetCurrentNode(\"1\")][GotoParentNode(\"1\",\"1\")][xml_CurrNodeType(\"1\")]"), "40");
 }
 
 // --- Navigation
@@ -314,6 +316,33 @@ TEST_F(XmlRoutinesTest, LoadFileSetsTheRootAndRefusesBrokenFilesQuietly) {
             "The specified file (" + missing + ") does not exist or could not be found");
 }
 
+// A path of 300 steps is written, saved and read back, from the file and from the text.
+TEST_F(XmlRoutinesTest, DeepDocumentsSaveAndLoadAgain) {
+  std::string path = "R";
+  for (int i = 0; i < 300; ++i) path += "/s";
+  Var("deep", path);
+  const std::string file = dir_.Path("deep.xml");
+  R("[CreateXMLDoc()][DefineDocElementName(\"R\")][BuildXMLShell(\"1\")]");
+  R("[SetAbsoluteXMLData(\"1\",{deep},\"bottom\")]");
+  EXPECT_EQ(R("[SaveFile(\"1\",\"" + file + "\",\"\")]"), file);
+  RunSteps({
+      {"[CreateXMLDoc()][LoadFile(\"2\",\"" + file + "\")]", "21"},
+      {"[GetAbsoluteXMLData(\"2\",{deep})]", "bottom"},
+      {"[CreateXMLDoc()][StringToDOM(\"3\",[DOMToString(\"1\")])][GetAbsoluteXMLData(\"3\",{deep})]",
+       "3bottom"},
+  });
+}
+
+// Devices and pipes are not files to read: the file error comes at once.
+TEST_F(XmlRoutinesTest, LoadFileOfADeviceGivesTheFileError) {
+  Doc("<Kept/>");
+  EXPECT_EQ(Err("[LoadFile(\"1\",\"/dev/null\")]"),
+            "The specified file (/dev/null) does not exist or could not be found");
+  EXPECT_EQ(Err("[LoadFile(\"1\",\"/dev/zero\")]"),
+            "The specified file (/dev/zero) does not exist or could not be found");
+  EXPECT_EQ(Body("1"), "<Kept/>");
+}
+
 TEST_F(XmlRoutinesTest, SaveFileFlags) {
   R("[CreateXMLDoc()]");
   R("[DefineDocElementName(\"Out\")][BuildXMLShell(\"1\")][SetAbsoluteXMLData(\"1\",\"Out/v\",\"é\")]");
@@ -383,6 +412,50 @@ TEST_F(XmlRoutinesTest, RemoveNodesTakesMarkedElementsOut) {
   R("[RemoveNodes(\"1\")]");
   EXPECT_EQ(Body("1"), "<R><b removenode=\"1\"/><c><e/></c></R>");
   EXPECT_EQ(R("[xml_NodeName(\"1\")][GetCurrentAbsolutePath(\"1\")]"), "dd");  // out of the tree
+}
+
+// The document element is never removed: the document would save unreadable and later
+// writes would go into an element outside it.
+TEST_F(XmlRoutinesTest, RemoveNodesRefusesTheDocumentElement) {
+  Doc("<R REMOVENODE=\"\"><a REMOVENODE=\"\"/><b/></R>");
+  R("[GotoAbsoluteNode(\"1\",\"R/b\",\"1\")]");
+  EXPECT_EQ(Err("[RemoveNodes(\"1\")]"),
+            "The specified node path was invalid (R is the document element on RemoveNodes)");
+  EXPECT_EQ(Body("1"), "<R REMOVENODE=\"\"><a REMOVENODE=\"\"/><b/></R>");
+  R("[SetRelativeXMLData(\"1\",\"c\",\"v\")]");
+  R("[CreateXMLDoc()][StringToDOM(\"2\",[DOMToString(\"1\")])]");
+  EXPECT_EQ(R("[GetAbsoluteXMLData(\"2\",\"R/b/c\")]"), "v");
+}
+
+// Lines added to a service answer without white space keep their order, and a selector counts
+// the lines that are there.
+TEST_F(XmlRoutinesTest, NewElementsOfAnUnformattedAnswerKeepTheirOrder) {
+  Doc("<r><Line n=\"1\"/><Line n=\"2\"/></r>");
+  R("[GotoRootNode(\"1\")]");
+  for (const char* n : {"3", "4"})
+    R(std::string("[GotoRelativeNode(\"1\",\"Line\",\"\")][xml_CurrNodeSetAttrValue(\"1\",\"n\",\"") +
+      n + "\")][GotoParentNode(\"1\",\"1\")]");
+  EXPECT_EQ(Body("1"), "<r><Line n=\"1\"/><Line n=\"2\"/>\r\n\t<Line n=\"3\"/>\r\n\t<Line n=\"4\"/></r>");
+  for (int i = 1; i <= 4; ++i)
+    EXPECT_EQ(R("[GetAbsoluteXMLAttr(\"1\",\"r/Line/n\",\"" + std::to_string(i) + "\")]"),
+              std::to_string(i));
+  Doc("<r><Line n=\"1\"/><Line n=\"2\"/></r>");
+  RunSteps({
+      {"[GotoRootNode(\"2\")][GotoRelativeNode(\"2\",\"Line\",\"5\")][GotoRootNode(\"2\")]", ""},
+      {"[GetRelativeNodeCount(\"2\",\"\",\"Line\")]", "5"},
+      {"[GotoRelativeNode(\"2\",\"Line\",\"5\")][GotoRootNode(\"2\")][GetRelativeNodeCount(\"2\",\"\",\"Line\")]", "5"},
+  });
+}
+
+// A name that is not UTF-8 is refused whole, whatever follows the bad byte, and nothing is made.
+TEST_F(XmlRoutinesTest, NamesWithBytesThatAreNotUtf8AreRefused) {
+  Doc("<R/>");
+  Var("badpath", "R/ok/b\xFF><x/><y");
+  Var("badattr", "R/ok/a\xFF=\"1\" z");
+  EXPECT_EQ(Err("[SetAbsoluteXMLData(\"1\",{badpath},\"v\")]"), "Invalid character error.");
+  EXPECT_EQ(Err("[SetAbsoluteXMLAttr(\"1\",{badattr},\"v\")]"), "Invalid character error.");
+  EXPECT_EQ(Err("[GotoAbsoluteNode(\"1\",{badpath},\"\")]"), "Invalid character error.");
+  EXPECT_EQ(Body("1"), "<R/>");
 }
 
 TEST_F(XmlRoutinesTest, LeafListsSortedByPath) {

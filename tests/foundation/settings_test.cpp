@@ -393,6 +393,32 @@ TEST_F(SettingsTest, UnparseableLayerIsMovedAsideAndReplaced) {
   EXPECT_EQ(settings.ReadString("S", "k"), "default");  // the next read opens normally
 }
 
+// A layer whose root declares a namespace with characters that need escaping stays readable
+// after it is written, and keeps its settings at the next open.
+TEST_F(SettingsTest, LayerWithAnEscapedNamespaceSurvivesItsWrites) {
+  Write(ProgramFile("Tessarad.xml"), "<ZUVSettings/>");
+  Write(ProgramFile("Tessaraa.xml"),
+        "<ZUVSettings xmlns=\"urn:a&amp;b&lt;c&#9;d\"><S><k>kept</k></S></ZUVSettings>");
+  {
+    TSettingsObj settings;
+    settings.WriteString("S", "added", "new", ssApplication);
+    settings.UpdateFile();
+  }
+  for (int round = 0; round < 2; ++round) {
+    TSettingsObj settings;
+    EXPECT_EQ(settings.ReadString("S", "k"), "kept");
+    EXPECT_EQ(settings.ReadString("S", "added"), "new");
+    settings.WriteString("S", "round", std::to_string(round), ssApplication);
+    settings.UpdateFile();
+  }
+  EXPECT_TRUE(FilesStartingWith(program_.Path(), "Tessaraa.xmlCannotParse").empty());
+  TzuvDataStorage app;
+  app.SetStorageName(ProgramFile("Tessaraa.xml"));
+  EXPECT_EQ(app.ReadData("S", "round"), "1");
+  EXPECT_NE(Read(ProgramFile("Tessaraa.xml")).find("xmlns=\"urn:a&amp;b&lt;c&#9;d\""),
+            std::string::npos);
+}
+
 TEST_F(SettingsTest, UnparseableLayerThatCannotBeMovedStaysUntouched) {
   Write(ProgramFile("Tessarad.xml"), "<ZUVSettings/>");
   const std::string broken = "not xml at all";

@@ -2,11 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <functional>
+#include <future>
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/logger.h"
@@ -18,6 +24,17 @@
 
 namespace zuv {
 namespace {
+
+// Nine levels of entities, each holding ten of the one before: a billion "lol"s when expanded.
+std::string BillionLaughs() {
+  std::string bomb = "<?xml version=\"1.0\"?><!DOCTYPE l [<!ENTITY l0 \"lol\">";
+  for (int i = 1; i < 10; ++i) {
+    bomb += "<!ENTITY l" + std::to_string(i) + " \"";
+    for (int j = 0; j < 10; ++j) bomb += "&l" + std::to_string(i - 1) + ";";
+    bomb += "\">";
+  }
+  return bomb + "]><l>&l9;</l>";
+}
 
 constexpr const char* kPolicy =
     "<Policy><Item><Name> Car </Name></Item><Item><Name>Boat</Name></Item></Policy>";
@@ -220,13 +237,7 @@ TEST(XmlDocumentTest, BadInputGivesParserErrors) {
   std::string deep;
   for (int i = 0; i < 100000; ++i) deep += "<a>";
   for (int i = 0; i < 100000; ++i) deep += "</a>";
-  std::string bomb = "<?xml version=\"1.0\"?><!DOCTYPE l [<!ENTITY l0 \"lol\">";
-  for (int i = 1; i < 10; ++i) {
-    bomb += "<!ENTITY l" + std::to_string(i) + " \"";
-    for (int j = 0; j < 10; ++j) bomb += "&l" + std::to_string(i - 1) + ";";
-    bomb += "\">";
-  }
-  bomb += "]><l>&l9;</l>";
+  const std::string bomb = BillionLaughs();
   const std::string hugeName = "<" + std::string(60000, 'n') + "/>";
   const std::vector<std::pair<const char*, std::string>> cases = {
       {"truncated", "<r><a>text</a"},
@@ -249,6 +260,177 @@ TEST(XmlDocumentTest, BadInputGivesParserErrors) {
     EXPECT_EQ(MessageOf([&] { doc.LoadFromStream(&in); }), "Parser error.") << label;
     EXPECT_EQ(doc.DocumentElement()->NodeName(), "before") << label;
   }
+}
+
+// A document built deeper than the parser's old limit of 256 levels reads back, from a file
+// and from its text form, while entity expansion and outside reads stay refused.
+TEST(XmlDocumentTest, DeepDocumentsReadBackWhileEntityExpansionStaysRefused) {
+  testsupport::TempDir dir;
+  constexpr int kLevels = 2500;
+  std::string path;
+  for (int i = 0; i < kLevels; ++i) path += "a/";
+  TzuvXMLDocument doc;
+  doc.StringToDOM("<r/>");
+  doc.WriteField(path, "bottom");
+  const std::string file = dir.Path("deep.xml");
+  doc.SaveFile(file);
+  TzuvXMLDocument fromFile;
+  fromFile.LoadFile(file);
+  EXPECT_EQ(fromFile.ReadField(path), "bottom");
+  EXPECT_EQ(fromFile.DOMToBytes(), doc.DOMToBytes());
+  TzuvXMLDocument fromText;
+  fromText.StringToDOM(doc.DOMToString());
+  EXPECT_EQ(fromText.GetElement(path)->Level(), kLevels + 1);
+
+  const std::string bomb = BillionLaughs();
+  const std::string secret = dir.Write("secret.txt", "TOP-SECRET");
+  const std::string outside =
+      "<!DOCTYPE r [<!ENTITY x SYSTEM \"file://" + secret + "\">]><r>a&x;b</r>";
+  for (int round = 0; round < 2; ++round) {
+    TzuvXMLDocument other;
+    std::istringstream in(bomb);
+    EXPECT_EQ(MessageOf([&] { other.LoadFromStream(&in); }), "Parser error.");
+    other.StringToDOM(outside);
+    EXPECT_EQ(other.ReadField("/r"), "ab");
+    other.StringToDOM(doc.DOMToString());  // and again after a deep document
+  }
+}
+
+// The depth the layer reads is the depth it builds: one level more is refused on both sides.
+TEST(XmlDocumentTest, DepthLimitHoldsForReadingAndBuilding) {
+  TzuvXMLDocument doc;
+  doc.StringToDOM("<r/>");
+  doc.DomDocument()->SetAutoFormatting(false);
+  std::string path;
+  for (int i = 1; i < kXmlMaxDepth; ++i) path += "a/";
+  TzuvXMLNode* deepest = doc.CreatePath(path);
+  EXPECT_EQ(deepest->Level(), kXmlMaxDepth);
+  TzuvXMLDocument again;
+  again.StringToDOM(doc.DOMToString());
+  EXPECT_EQ(again.GetElement(path)->Level(), kXmlMaxDepth);
+  const std::string tooDeep = "Element nesting deeper than " + std::to_string(kXmlMaxDepth) + " levels.";
+  EXPECT_EQ(MessageOf([&] { deepest->CreatePath("b"); }), tooDeep);
+  EXPECT_EQ(MessageOf([&] { doc.CreatePath(path + "b/c"); }), tooDeep);
+  // A subtree that would end too deep is refused when it is inserted, and nothing moves.
+  TzuvXMLNode* loose = doc.DomDocument()->CreateXMLElement("x");
+  loose->CreatePath("y/z");
+  TzuvXMLNode* parent = deepest->ParentNode();
+  EXPECT_EQ(MessageOf([&] { parent->AppendChild(loose); }), tooDeep);
+  EXPECT_EQ(loose->ParentNode(), nullptr);
+  EXPECT_EQ(doc.DOMToBytes(), again.DOMToBytes());
+  // Text one level more is written and read as it was.
+  deepest->SetTextContent("t");
+  again.StringToDOM(doc.DOMToString());
+  EXPECT_EQ(again.ReadField(path), "t");
+  std::string input;
+  for (int i = 0; i <= kXmlMaxDepth; ++i) input += "<a>";
+  for (int i = 0; i <= kXmlMaxDepth; ++i) input += "</a>";
+  EXPECT_EQ(MessageOf([&] { again.StringToDOM(input); }), "Parser error.");
+}
+
+// Saving writes every character UTF-8 holds as itself, also in attribute values of a document
+// that declared no encoding, so that a second save gives the bytes of the first.
+TEST(XmlDocumentTest, SavesWriteUtf8TextAndRepeatByteForByte) {
+  testsupport::TempDir dir;
+  const std::string first = dir.Write("first.xml", "<r a=\"caf\xC3\xA9\" b=\"&#x20AC;\">\xC3\xA9</r>");
+  TzuvXMLDocument doc;
+  doc.LoadFile(first);
+  doc.DocumentElement()->SetAttributeValue("c", "\xC3\xBC");
+  const std::string second = dir.Path("second.xml");
+  doc.SaveFile(second);
+  const std::string saved = dir.Read("second.xml");
+  EXPECT_EQ(saved,
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+            "<r a=\"caf\xC3\xA9\" b=\"\xE2\x82\xAC\" c=\"\xC3\xBC\">\xC3\xA9</r>");
+  TzuvXMLDocument again;
+  again.LoadFile(second);
+  again.SaveFile(dir.Path("third.xml"));
+  EXPECT_EQ(dir.Read("third.xml"), saved);
+  // The text form shows the two code-page characters of each UTF-8 e-acute.
+  EXPECT_NE(doc.DOMToString().find("a=\"caf\xC3\x83\xC2\xA9\""), std::string::npos);
+  TzuvXMLDocument typed;
+  typed.StringToDOM("<r/>");
+  typed.DocumentElement()->SetAttributeValue("a", "\xC3\xA9");
+  EXPECT_EQ(typed.DOMToBytes(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?><r a=\"\xC3\xA9\"/>");
+}
+
+// Namespace declarations are written escaped like every attribute value and read back the same.
+TEST(XmlDocumentTest, NamespaceDeclarationsAreEscaped) {
+  TzuvXMLDocument doc;
+  doc.StringToDOM("<r xmlns=\"a&amp;b\" xmlns:p=\"&lt;&#9;&#10;&quot;'&gt;\"><p:x/></r>");
+  const std::string bytes = doc.DOMToBytes();
+  EXPECT_EQ(bytes,
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+            "<r xmlns=\"a&amp;b\" xmlns:p=\"&lt;&#9;&#10;&quot;'&gt;\"><p:x/></r>");
+  TzuvXMLDocument again;
+  std::istringstream in(bytes);
+  again.LoadFromStream(&in);
+  EXPECT_EQ(again.DocumentElement()->GetAttributeValue("xmlns"), "a&b");
+  EXPECT_EQ(again.DocumentElement()->GetAttributeValue("xmlns:p"), "<\t\n\"'>");
+  EXPECT_EQ(again.DOMToBytes(), bytes);
+  // A declaration changed through the layer is written the same way; the element alone too.
+  again.DocumentElement()->SetAttributeValue("xmlns", "x<y");
+  EXPECT_EQ(again.DocumentElement()->OuterXml(),
+            "<r xmlns=\"x&lt;y\" xmlns:p=\"&lt;&#9;&#10;&quot;'&gt;\"><p:x/></r>");
+  EXPECT_EQ(again.DocumentElement()->GetAttributeValue("xmlns"), "x<y");
+}
+
+// Names are checked whole: bytes that are not UTF-8, wherever they stand, make a name invalid
+// and nothing is changed.
+TEST(XmlDocumentTest, NamesWithBytesThatAreNotUtf8AreRefused) {
+  TzuvXMLDocument doc;
+  doc.StringToDOM("<r/>");
+  doc.DomDocument()->SetAutoFormatting(false);
+  TzuvXMLNode* root = doc.DocumentElement();
+  const std::string before = doc.DOMToBytes();
+  for (const std::string& name :
+       {std::string("a\xFF><x/><b"), std::string("\xC3(x"), std::string("ab\xE9"),
+        std::string("a\xED\xA0\x80"), std::string("a\xC0\xAF")}) {
+    EXPECT_EQ(MessageOf([&] { doc.DomDocument()->CreateXMLElement(name); }),
+              "Invalid character error.");
+    EXPECT_EQ(MessageOf([&] { root->SetAttributeValue(name, "v"); }), "Invalid character error.");
+    EXPECT_EQ(MessageOf([&] { doc.WriteField("ok/" + name + "/c", "v"); }),
+              "Invalid character error.");
+    EXPECT_EQ(MessageOf([&] { doc.AddProcessingInstruction(name, "d"); }),
+              "Invalid character error.");
+  }
+  EXPECT_EQ(doc.DOMToBytes(), before);
+  // Names outside ASCII in valid UTF-8 are names like any other.
+  doc.WriteField("caf\xC3\xA9/\xE2\x84\xAB", "v");
+  root->SetAttributeValue("\xC3\xA9t\xC3\xA9", "x");
+  TzuvXMLDocument again;
+  again.StringToDOM(doc.DOMToString());
+  EXPECT_EQ(again.ReadField("caf\xC3\xA9/\xE2\x84\xAB"), "v");
+  EXPECT_EQ(again.DocumentElement()->GetAttributeValue("\xC3\xA9t\xC3\xA9"), "x");
+}
+
+// Only regular files are read: a device or a pipe gives the file error at once.
+TEST(XmlDocumentTest, FilesThatAreNotRegularGiveTheFileError) {
+  testsupport::TempDir dir;
+  TzuvXMLDocument doc;
+  doc.StringToDOM("<kept/>");
+  const auto notFound = [](const std::string& name) {
+    return "The specified file (" + name + ") does not exist or could not be found";
+  };
+  ASSERT_EQ(MessageOf([&] { doc.LoadFile("/dev/null"); }), notFound("/dev/null"));
+  const std::string fifo = dir.Path("pipe.xml");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // Should the load wait for a writer, one comes after two seconds with nothing to say.
+  std::promise<void> finished;
+  std::thread writer([&fifo, done = finished.get_future()] {
+    if (done.wait_for(std::chrono::seconds(2)) == std::future_status::ready) return;
+    const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) close(fd);
+  });
+  const auto start = std::chrono::steady_clock::now();
+  const std::string message = MessageOf([&] { doc.LoadFile(fifo); });
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  finished.set_value();
+  writer.join();
+  EXPECT_EQ(message, notFound(fifo));
+  EXPECT_LT(elapsed, std::chrono::seconds(1));
+  EXPECT_EQ(MessageOf([&] { doc.LoadFile("/dev/zero"); }), notFound("/dev/zero"));
+  EXPECT_EQ(doc.DocumentElement()->NodeName(), "kept");
 }
 
 TEST(XmlDocumentTest, NothingOutsideTheBytesIsRead) {

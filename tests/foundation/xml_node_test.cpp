@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <functional>
 #include <random>
 #include <string>
@@ -29,6 +31,7 @@ class XmlNodeTest : public ::testing::Test {
     return out;
   }
   TzuvXMLNode* NewElement(const char* name) { return doc.DomDocument()->CreateXMLElement(name); }
+  void BuildWalkAndWriteTheDeepestTree();
 
   TzuvXMLDocument doc;
   TzuvXMLNode* root = nullptr;
@@ -151,6 +154,27 @@ TEST_F(XmlNodeTest, InsertBeforeFitsBeforeTheReferencesIndentation) {
   // Read white space is kept; a new node goes before the last text child.
   root->AppendChild(NewElement("d"));
   EXPECT_EQ(Root(), "<r>\n\t<a/>\n\t<b/>\n\t<c/>\n\t<d/>\n</r>");
+}
+
+// Documents without white space between elements (as services answer): new children come
+// after the last child, in the order they were added.
+TEST_F(XmlNodeTest, UnformattedDocumentsGetNewChildrenInOrder) {
+  Load("<r><Line n=\"1\"/><Line n=\"2\"/></r>");
+  for (const char* n : {"3", "4"}) {
+    TzuvXMLNode* line = NewElement("Line");
+    line->SetAttributeValue("n", n);
+    root->AppendChild(line);
+  }
+  EXPECT_EQ(Root(), "<r><Line n=\"1\"/><Line n=\"2\"/>\n\t<Line n=\"3\"/>\n\t<Line n=\"4\"/></r>");
+  // Text inside an element stays after the new child only when it is the last child.
+  Load("<r><a>text<b/></a><c>tail</c></r>");
+  root->GetElement("a")->AppendChild(NewElement("x"));
+  root->GetElement("c")->AppendChild(NewElement("y"));
+  EXPECT_EQ(Root(), "<r><a>text<b/>\n\t\t<x/></a><c>\n\t\t<y/>tail</c></r>");
+  // A comment or CDATA section last is no closing white space either.
+  Load("<r><a/><!--c--></r>");
+  root->AppendChild(NewElement("b"));
+  EXPECT_EQ(Root(), "<r><a/><!--c-->\n\t<b/></r>");
 }
 
 TEST_F(XmlNodeTest, ChildrenOfADetachedElementIndentForLevelZero) {
@@ -491,10 +515,29 @@ TEST_F(XmlNodeTest, TextContentReadsEntitiesAndDefaults) {
   EXPECT_EQ(e->GetAttributeValue("kind"), "k");
 }
 
+// Runs work on a thread with a small stack, so that recursion over a deep tree would show.
+void RunOnSmallStack(const std::function<void()>& work) {
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, 256 * 1024);
+  pthread_t thread;
+  auto run = [](void* arg) -> void* {
+    (*static_cast<const std::function<void()>*>(arg))();
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attr, run, const_cast<std::function<void()>*>(&work)), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+}
+
 TEST_F(XmlNodeTest, DeepTreesNeedNoRecursion) {
+  RunOnSmallStack([this] { BuildWalkAndWriteTheDeepestTree(); });
+}
+
+void XmlNodeTest::BuildWalkAndWriteTheDeepestTree() {
   Load("<r/>");
   doc.DomDocument()->SetAutoFormatting(false);
-  constexpr int kDepth = 50000;
+  constexpr int kDepth = kXmlMaxDepth - 1;  // below the document element
   std::string path;
   for (int i = 0; i < kDepth; ++i) path += "a/";
   TzuvXMLNode* leaf = root->CreatePath(path);
@@ -513,6 +556,10 @@ TEST_F(XmlNodeTest, DeepTreesNeedNoRecursion) {
   EXPECT_EQ(cur->NodeValue(), "bottom");
   const std::string written = doc.DOMToString();
   EXPECT_GT(written.size(), static_cast<std::size_t>(kDepth * 7));
+  TzuvXMLDocument reread;
+  reread.StringToDOM(written);
+  EXPECT_EQ(reread.ReadField(path), "bottom");
+  root->ClearNodes();
 }
 
 // Random edits, moves, removals, releases and reloads in a fixed order: refused edits raise
