@@ -1,0 +1,61 @@
+// The sample carrier service: a small web service on 127.0.0.1 that the shipped sample
+// carrier talks to.
+//
+//   POST /acord/quote                          signed ACORD quote request -> ACORD response
+//   GET  /quotes/<number>                      the HTML page of an issued quote
+//   POST /vantora/roundtrip                    signed online-rater service request -> result
+//   POST /webapps/ferrolink/svc/logger/log.aspx  activity report of the integration mode
+//
+// Signed requests are checked as request_signature.h describes; a refused signature gets
+// 401 with the reason as text. Told to, the service answers the signed routes with garbage
+// (an HTML error page of a broken gateway) so clients can be tested against it.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace sample {
+
+// The port the shipped sample settings name.
+inline constexpr int kDefaultServicePort = 18471;
+
+struct TCarrierServiceOptions {
+  std::string signingKey;                 // 32 lower-case hexadecimal characters
+  std::string agencyPassword = "sample";  // the quote request's sign-on password
+  std::string activityPassword;           // empty: any activity sign-on password is taken
+  std::string activityLogFile;            // empty: activity lines are kept in memory only
+  bool answerGarbage = false;
+  std::chrono::seconds allowedClockSkew{300};
+  // Told one line per request served: method, path and status.
+  std::function<void(const std::string&)> onRequest;
+};
+
+class TCarrierService {
+ public:
+  // Raises std::invalid_argument when the key is not of the required form.
+  explicit TCarrierService(TCarrierServiceOptions options);
+  ~TCarrierService();  // stops serving
+  TCarrierService(const TCarrierService&) = delete;
+  TCarrierService& operator=(const TCarrierService&) = delete;
+
+  // Listens on 127.0.0.1:port (0: a free port) and serves on a thread of its own; returns
+  // the port. Raises std::runtime_error when the port cannot be bound.
+  int Start(int port);
+  void Stop();
+  int Port() const;
+
+  void SetAnswerGarbage(bool on);
+  // The activity reports taken so far, one line each.
+  std::vector<std::string> ActivityLines() const;
+  // Signed requests refused so far.
+  int RefusedRequests() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> FImpl;
+};
+
+}  // namespace sample

@@ -1,0 +1,43 @@
+#include "rater_settings.h"
+
+#include <openssl/crypto.h>
+
+#include <stdexcept>
+
+#include "foundation/scrambler.h"
+#include "foundation/settings.h"
+
+namespace sample {
+
+namespace {
+
+std::string ReadSetting(const std::string& raterFolder, const char* base, const char* section,
+                        const char* item) {
+  std::string folder = raterFolder.empty() ? "./" : raterFolder;
+  if (folder.back() != '/' && folder.back() != '\\') folder += '/';
+  zuv::TSettingsObj settings;
+  settings.SetStorageType(zuv::stXML);
+  settings.SetFileNameBase(folder + "Data/" + base);
+  return settings.ReadString(section, item);
+}
+
+}  // namespace
+
+std::string ReadRaterSigningKey(const std::string& raterFolder) {
+  std::string scrambled = ReadSetting(raterFolder, "Upvex", "Program", "RequestSigningKey");
+  std::string key = zuv::DecryptText(scrambled);
+  OPENSSL_cleanse(scrambled.data(), scrambled.size());
+  if (key.size() != 32 || key.find_first_not_of("0123456789abcdef") != std::string::npos) {
+    OPENSSL_cleanse(key.data(), key.size());
+    throw std::runtime_error("The rater folder's settings (Data/Upvexd.xml and its layers, section Program, "
+                             "RequestSigningKey) hold no request-signing key of 32 lower-case "
+                             "hexadecimal characters.");
+  }
+  return key;
+}
+
+std::string ReadRaterActivityPassword(const std::string& raterFolder) {
+  return ReadSetting(raterFolder, "Quorin", "Quorin", "ActivityPassword");
+}
+
+}  // namespace sample

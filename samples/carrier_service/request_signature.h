@@ -1,0 +1,46 @@
+// How the sample service checks a signed request. The client signs five parts with the
+// script routine HMACSignRequest (sixth part empty, so HMAC-SHA512):
+//   method, host (the Host header as sent), path, the date header's value, the body
+// and sends
+//   X-Upvex-Date: <UTC date and time, yyyy-mm-ddThh:nn:ss>
+//   Authorization: ZUV-HMAC-SHA512 <Base64 signature>
+// The service builds the same text from what it received, signs it with the shared key and
+// compares in constant time; a date more than the allowed skew away from its clock is
+// refused too, so a captured request cannot be replayed later.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+namespace sample {
+
+inline constexpr const char* kDateHeader = "X-Upvex-Date";
+inline constexpr const char* kAuthorizationHeader = "Authorization";
+inline constexpr std::string_view kSignatureScheme = "ZUV-HMAC-SHA512 ";
+
+struct TSignedRequest {
+  std::string method;
+  std::string host;
+  std::string path;
+  std::string date;           // the X-Upvex-Date header
+  std::string body;
+  std::string authorization;  // the Authorization header
+};
+
+struct TSignatureCheck {
+  bool accepted = false;
+  std::string reason;  // why it was refused; shown to the client
+};
+
+// The signature a client computes for the request with the key (Base64 HMAC-SHA512).
+std::string SignatureFor(const TSignedRequest& request, std::string_view key);
+
+TSignatureCheck CheckSignature(const TSignedRequest& request, std::string_view key,
+                               std::chrono::system_clock::time_point now,
+                               std::chrono::seconds allowedSkew);
+
+// "yyyy-mm-ddThh:nn:ss" in UTC, the form of GetISOUTCTime.
+std::string IsoUtc(std::chrono::system_clock::time_point when);
+
+}  // namespace sample
