@@ -1,14 +1,22 @@
-// Statement resolution: many sequential calls, deep nesting, and the same bracket
-// substitutions done by Tcl 8.6 `subst` (when tclsh is installed) for a side-by-side
-// per-call cost.
+// Statement resolution: many sequential calls and deep nesting, side by side with Tcl 8.6
+// `subst` doing the same bracket substitutions (when tclsh is installed).
+//
+// What is compared. The engine keeps no compiled form of a statement: every round parses the
+// text and resolves it. Tcl is measured two ways:
+//   - recompiled: a fresh copy of the text each round, so Tcl compiles it again, as the engine
+//     parses it again (the like-for-like comparison);
+//   - cached: the same text object each round, so Tcl runs the bytecode it compiled once.
+//
+// How it is reported. Every benchmark runs kRepetitions times and shows the aggregates of
+// those runs; read the "_median" rows. "Time" is one statement; the counter ns_per_call is
+// that time divided by the number of routine calls in the statement. Each row's label says
+// what ran.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <map>
-#include <memory>
-#include <sstream>
 #include <string>
 #include <unistd.h>
 
@@ -18,6 +26,8 @@
 namespace {
 
 using zuv::TStringList;
+
+constexpr int kRepetitions = 5;
 
 // A routine set with a routine that echoes its arguments joined by commas, and GetVar.
 class TEchoSet : public zuv::Tzuv_cpI_InstructionInterface {
@@ -66,23 +76,32 @@ std::string Nested(int depth, bool tcl) {
   return s;
 }
 
-void BM_SequentialCalls(benchmark::State& state) {
-  Engine engine;
-  const auto calls = static_cast<int>(state.range(0));
-  const std::string statement = Sequential(calls, false);
-  for (auto _ : state) benchmark::DoNotOptimize(engine.parser.ResolveStatement(statement));
-  state.SetItemsProcessed(state.iterations() * calls);  // items = routine calls
+void SetPerCall(benchmark::State& state, double secondsPerStatement, int calls) {
+  state.counters["ns_per_call"] = secondsPerStatement * 1e9 / calls;
 }
-BENCHMARK(BM_SequentialCalls)->Arg(1000)->Arg(10000);
+
+// Resolves the statement each round; `calls` routine calls a statement.
+void RunEngine(benchmark::State& state, const std::string& statement, int calls) {
+  Engine engine;
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) benchmark::DoNotOptimize(engine.parser.ResolveStatement(statement));
+  const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+  SetPerCall(state, elapsed.count() / static_cast<double>(state.iterations()), calls);
+  state.SetLabel("engine: parses and resolves the text each round");
+}
+
+void BM_SequentialCalls(benchmark::State& state) {
+  const auto calls = static_cast<int>(state.range(0));
+  RunEngine(state, Sequential(calls, false), calls);
+}
+BENCHMARK(BM_SequentialCalls)->Arg(1000)->Arg(10000)->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly(true);
 
 void BM_NestedCalls(benchmark::State& state) {
-  Engine engine;
   const auto depth = static_cast<int>(state.range(0));
-  const std::string statement = Nested(depth, false);
-  for (auto _ : state) benchmark::DoNotOptimize(engine.parser.ResolveStatement(statement));
-  state.SetItemsProcessed(state.iterations() * depth);
+  RunEngine(state, Nested(depth, false), depth);
 }
-BENCHMARK(BM_NestedCalls)->Arg(100)->Arg(1000);
+BENCHMARK(BM_NestedCalls)->Arg(100)->Arg(1000)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
 
 void BM_Arguments(benchmark::State& state) {
   Engine engine;
@@ -91,7 +110,7 @@ void BM_Arguments(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(engine.parser.ResolveStatement(statement));
   state.SetItemsProcessed(state.iterations() * 4);  // the call and three variable reads
 }
-BENCHMARK(BM_Arguments);
+BENCHMARK(BM_Arguments)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
 
 // --- Tcl 8.6 for comparison
 
@@ -101,55 +120,80 @@ const char* TclShell() {
   return nullptr;
 }
 
-// Seconds per `subst` of the statement, measured by Tcl's own `time`; a fresh copy of the
-// text is substituted each round so that Tcl parses it every time as the parser does.
-// Negative when tclsh is not available.
-double TclSeconds(const std::string& kind, int size) {
-  static std::map<std::string, double> cache;
-  const std::string key = kind + std::to_string(size);
-  if (auto it = cache.find(key); it != cache.end()) return it->second;
+enum class TclMode { Recompiled, Cached };
 
-  double seconds = -1;
-  if (const char* tclsh = TclShell()) {
-    char path[] = "/tmp/zuv_tcl_subst_XXXXXX";
-    const int fd = mkstemp(path);
-    if (fd >= 0) {
-      close(fd);
-      const std::string text = kind == "seq" ? Sequential(size, true) : Nested(size, true);
-      const int rounds = size >= 1000 ? 50 : 2000;
-      std::ofstream(path) << "interp recursionlimit {} 10000\n"
-                          << "proc Echo {args} {join $args ,}\n"
-                          << "set s {" << text << "}\n"
-                          << "proc run {s} { set t $s; append t {}; subst $t }\n"
-                          << "run $s\n"
-                          << "puts [lindex [time {run $s} " << rounds << "] 0]\n";
-      if (FILE* pipe = popen((std::string(tclsh) + " " + path + " 2>&1").c_str(), "r")) {
-        char line[256] = {};
-        if (fgets(line, sizeof line, pipe)) seconds = std::atof(line) / 1e6;
-        pclose(pipe);
-      }
-      std::remove(path);
-    }
+// Seconds per `subst` of the statement, measured by Tcl's own `time` over about a quarter of
+// a second of rounds after one warm-up round; negative when tclsh is not available or failed.
+// Each call starts its own tclsh, so every repetition is a measurement of its own.
+double TclSeconds(const std::string& text, TclMode mode) {
+  const char* tclsh = TclShell();
+  if (tclsh == nullptr) return -1;
+  char path[] = "/tmp/zuv_tcl_subst_XXXXXX";
+  const int fd = mkstemp(path);
+  if (fd < 0) return -1;
+  close(fd);
+  {
+    std::ofstream script(path);
+    script << "interp recursionlimit {} 10000\n"
+           << "proc Echo {args} {join $args ,}\n"
+           << "set s {" << text << "}\n"
+           // An unshared copy holds no compiled form: subst compiles it again.
+           << "proc recompiled {s} { set t $s; append t {}; subst $t }\n"
+           // The same object every round: subst keeps its bytecode in it.
+           << "proc cached {s} { subst $s }\n";
+    const char* proc = mode == TclMode::Cached ? "cached" : "recompiled";
+    script << "set one [lindex [time {" << proc << " $s} 1] 0]\n"
+           << "set rounds [expr {max(1, int(250000.0 / max($one, 1)))}]\n"
+           << "puts [lindex [time {" << proc << " $s} $rounds] 0]\n";
   }
-  cache[key] = seconds;
+  double seconds = -1;
+  if (FILE* pipe = popen((std::string(tclsh) + " " + path + " 2>&1").c_str(), "r")) {
+    char line[256] = {};
+    if (fgets(line, sizeof line, pipe)) seconds = std::atof(line) / 1e6;
+    pclose(pipe);
+  }
+  std::remove(path);
   return seconds;
 }
 
-void RunTcl(benchmark::State& state, const std::string& kind) {
-  const auto size = static_cast<int>(state.range(0));
-  const double seconds = TclSeconds(kind, size);
+void RunTcl(benchmark::State& state, const std::string& text, int calls, TclMode mode) {
+  const double seconds = TclSeconds(text, mode);
   if (seconds <= 0) {
     state.SkipWithError("tclsh 8.6 not available");
     return;
   }
   for (auto _ : state) state.SetIterationTime(seconds);
-  state.SetItemsProcessed(state.iterations() * size);
+  SetPerCall(state, seconds, calls);
+  state.SetLabel(mode == TclMode::Cached ? "Tcl subst: cached bytecode"
+                                         : "Tcl subst: compiles the text each round");
 }
 
-void BM_TclSequentialCalls(benchmark::State& state) { RunTcl(state, "seq"); }
-BENCHMARK(BM_TclSequentialCalls)->Arg(1000)->Arg(10000)->UseManualTime()->Iterations(10);
+void BM_TclSequentialCalls(benchmark::State& state) {
+  const auto calls = static_cast<int>(state.range(0));
+  RunTcl(state, Sequential(calls, true), calls, TclMode::Recompiled);
+}
+BENCHMARK(BM_TclSequentialCalls)->Arg(1000)->Arg(10000)->UseManualTime()->Iterations(1)
+    ->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
 
-void BM_TclNestedCalls(benchmark::State& state) { RunTcl(state, "nest"); }
-BENCHMARK(BM_TclNestedCalls)->Arg(100)->Arg(1000)->UseManualTime()->Iterations(10);
+void BM_TclSequentialCallsCached(benchmark::State& state) {
+  const auto calls = static_cast<int>(state.range(0));
+  RunTcl(state, Sequential(calls, true), calls, TclMode::Cached);
+}
+BENCHMARK(BM_TclSequentialCallsCached)->Arg(1000)->Arg(10000)->UseManualTime()->Iterations(1)
+    ->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
+
+void BM_TclNestedCalls(benchmark::State& state) {
+  const auto depth = static_cast<int>(state.range(0));
+  RunTcl(state, Nested(depth, true), depth, TclMode::Recompiled);
+}
+BENCHMARK(BM_TclNestedCalls)->Arg(100)->Arg(1000)->UseManualTime()->Iterations(1)
+    ->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
+
+void BM_TclNestedCallsCached(benchmark::State& state) {
+  const auto depth = static_cast<int>(state.range(0));
+  RunTcl(state, Nested(depth, true), depth, TclMode::Cached);
+}
+BENCHMARK(BM_TclNestedCallsCached)->Arg(100)->Arg(1000)->UseManualTime()->Iterations(1)
+    ->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
 
 }  // namespace
