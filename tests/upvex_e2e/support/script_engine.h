@@ -25,6 +25,7 @@ class ShippedScriptEngine {
   void LoadSettings(const std::string& sectionFormat, const std::string& carrier);
 
   void Run(const std::string& module);
+  std::string Resolve(const std::string& statement) { return engine_->ResolveStatement(statement); }
   // The message of the error that running the module raises; "(no error)" without one.
   std::string ErrorOf(const std::string& module);
 
