@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "engine/support/engine_fixture.h"
 #include "support/temp_dir.h"
 #include "support/test_form.h"
 #include "toolkit/screen.h"
@@ -55,14 +56,6 @@ class UIInstructionProcessorTest : public ::testing::Test {
   }
 
   std::string FormTag() { return processor_->GetRunVariable("UIVAR_FormTagName"); }
-  std::string ErrorOf(const std::function<void()>& action) {
-    try {
-      action();
-    } catch (const std::exception& e) {
-      return e.what();
-    }
-    return "(no error)";
-  }
 
   testsupport::TempDir dir_;
   testsupport::ScopedEnv tmp_;
@@ -162,7 +155,7 @@ TEST_F(UIInstructionProcessorTest, APropertySetBeforeAnErrorStaysSet) {
   processor_->DefineFormInsInterface(form_.get());
   processor_->SetInstructionFile(kScript);
   processor_->SetInstructionPath("Modules/Failing");
-  EXPECT_EQ(ErrorOf([&] { processor_->Process(); }),
+  EXPECT_EQ(ErrorMessageOf([&] { processor_->Process(); }),
             "Invalid data (12a) for lblTitle.Width in TUIInsInterface.DoSetControlProp");
   EXPECT_EQ(form_->lblTitle->Caption(), "before the error");
   EXPECT_EQ(processor_->GetRunVariable("after"), "");

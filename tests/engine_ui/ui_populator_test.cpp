@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/support/engine_fixture.h"
 #include "support/test_form.h"
 #include "toolkit/published_properties.h"
 
@@ -19,16 +20,6 @@ using Texts = std::vector<std::string>;
 const std::string kDataDir = ZUV_TEST_DATA_DIR;
 const std::string kValues = kDataDir + "/ui_values.xml";
 const std::string kValuesPath = "Forms/Values";
-
-template <class Action>
-std::string ErrorOf(Action&& action) {
-  try {
-    action();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "(no error)";
-}
 
 class UIPopulatorTest : public ::testing::Test {
  protected:
@@ -87,7 +78,7 @@ TEST_F(UIPopulatorTest, TagBoundsChooseTheComponents) {
 
 TEST_F(UIPopulatorTest, AComponentWithoutTheListStopsTheLoad) {
   form_->tmrPoll->SetTag(1000);
-  EXPECT_EQ(ErrorOf([&] { populator_.LoadSelectionValues(form_.get()); }),
+  EXPECT_EQ(ErrorMessageOf([&] { populator_.LoadSelectionValues(form_.get()); }),
             "Property Items does not exist");
   // The lists before the timer were loaded, the one after it was not.
   EXPECT_EQ(form_->cboState->Items()->Count(), 3);
@@ -115,7 +106,7 @@ TEST_F(UIPopulatorTest, ValidationLeavesItemsOutAndKeepsTheOrder) {
     return true;
   };
   form_->cboState->Items()->Clear();
-  EXPECT_EQ(ErrorOf([&] { populator_.LoadComponentValues(form_->cboState); }), "refused");
+  EXPECT_EQ(ErrorMessageOf([&] { populator_.LoadComponentValues(form_->cboState); }), "refused");
   EXPECT_EQ(ShownItems(form_->cboState), (Texts{"Alabama"}));
 }
 
@@ -138,9 +129,9 @@ TEST_F(UIPopulatorTest, PropertiesThatAreNoListsAreLeftAlone) {
   populator_.LoadComponentValues(form_->gauge, "Anything", 5);  // a variant
   populator_.LoadComponentValues(form_->gauge, "Font", 5);      // an object, but no list
   populator_.LoadComponentValues(form_->gauge, "Ratio", 5);
-  EXPECT_EQ(ErrorOf([&] { populator_.LoadComponentValues(form_->gauge, "Items", 5); }),
+  EXPECT_EQ(ErrorMessageOf([&] { populator_.LoadComponentValues(form_->gauge, "Items", 5); }),
             "Property Items does not exist");
-  EXPECT_EQ(ErrorOf([&] { populator_.LoadComponentValues(form_->tmrPoll); }),
+  EXPECT_EQ(ErrorMessageOf([&] { populator_.LoadComponentValues(form_->tmrPoll); }),
             "Property Items does not exist");
   EXPECT_THROW(populator_.LoadComponentValues(form_->gauge, "Items", 5), tk::EPropertyError);
 }
@@ -168,7 +159,7 @@ TEST_F(UIPopulatorTest, AnEmptyValuesPathIsReported) {
   TzuvUIPopulator populator(kValues, "");
   EXPECT_EQ(populator.LoaderValuesPath(), "");
   form_->cboState->Items()->Add("kept");
-  EXPECT_EQ(ErrorOf([&] { populator.LoadSelectionValues(form_.get()); }),
+  EXPECT_EQ(ErrorMessageOf([&] { populator.LoadSelectionValues(form_.get()); }),
             "ValuesPath not specified on GetValues");
   EXPECT_EQ(Entries(form_->cboState->Items()), (Texts{"kept#0"}));
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "engine/support/engine_fixture.h"
 #include "engine/ui/ui_instruction_processor.h"
 #include "engine/ui/ui_populator.h"
 #include "platform/format_settings.h"
@@ -55,12 +56,7 @@ class UIRoutinesTest : public ::testing::Test {
     return processor_->cpI().ResolveStatement(CallStatement(routine, args));
   }
   std::string CallError(const std::string& routine, const Texts& args) {
-    try {
-      Call(routine, args);
-    } catch (const std::exception& e) {
-      return e.what();
-    }
-    return "(no error)";
+    return ErrorMessageOf([&] { Call(routine, args); });
   }
   std::string SetProp(const std::string& control, const std::string& prop, const std::string& value) {
     return CallError("SetControlProperty", {control, prop, value});
@@ -238,12 +234,7 @@ TEST_F(UIRoutinesTest, ASetOutsideAnEngineStillChecksItsCounts) {
   TUIInsInterface set(form_.get());
   std::string value = "NOTSET";
   const auto run = [&](const std::string& name, TStringList params) {
-    try {
-      set.ExecuteRoutine(name, params, value);
-    } catch (const std::exception& e) {
-      return std::string(e.what());
-    }
-    return std::string("(no error)");
+    return ErrorMessageOf([&] { set.ExecuteRoutine(name, params, value); });
   };
   EXPECT_EQ(run("SetControlProperty", {"lblTitle"}),
             "SetControlProperty: 1 items found but 3 expected.\r\nlblTitle\r\n");
