@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,11 @@
 #include "support/temp_dir.h"
 
 namespace zuv {
+
+void PrintTo(const TzuvValueItem& item, std::ostream* out) {
+  *out << '"' << item.Text << "\"#" << item.Number;
+}
+
 namespace {
 
 const std::string kValuesFile = std::string(ZUV_TEST_DATA_DIR) + "/selection_values.xml";
@@ -80,6 +86,21 @@ TEST_F(ValuesLoaderTest, TheValuesPathNamesTheContainer) {
   loader_.SetValuesPath("UIDefinitions/Other");
   EXPECT_EQ(Values(1000), (TzuvValueItems{{"Wrong file part", 9}}));
   EXPECT_TRUE(Values(5).empty());
+}
+
+TEST_F(ValuesLoaderTest, TheDocumentElementCanBeTheContainer) {
+  testsupport::TempDir dir;
+  const std::string file = dir.Write(
+      "values.xml", "<SelectionValues><Terms id=\"1100\"><Item><Data>6 months</Data>"
+                    "<Code>6</Code></Item></Terms></SelectionValues>");
+  for (const char* path : {"SelectionValues", "/SelectionValues/", "selectionvalues"}) {
+    SCOPED_TRACE(path);
+    TzuvValuesLoader loader(file);
+    loader.SetValuesPath(path);
+    TzuvValueItems items;
+    loader.GetValues(1100, items);
+    EXPECT_EQ(items, (TzuvValueItems{{"6 months", 6}}));
+  }
 }
 
 TEST_F(ValuesLoaderTest, ValuesPathIsStoredWithATrailingSlash) {
