@@ -1,7 +1,6 @@
 #include "upvex/integration_exchange_files.h"
 
 #include <array>
-#include <functional>
 #include <vector>
 
 #include "engine/routine_registry.h"

@@ -1,0 +1,192 @@
+#include "upvex/gui/wait_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "platform/dialogs.h"
+#include "support/temp_dir.h"
+#include "toolkit/keys.h"
+#include "toolkit/support/qt_wait.h"
+#include "upvex/gui/file_poll_timer.h"
+#include "upvex/gui/integration_dialogs_qt.h"
+#include "upvex/integration_rater_folder.h"
+#include "upvex/integration_run.h"
+
+namespace zuv {
+namespace {
+
+using platform::ModalResult;
+using testsupport::TempDir;
+
+constexpr const char* kConfirmation =
+    "The updated data from Rating will not appear in your Management System.  Are you sure you "
+    "want to Cancel?";
+
+void Later(std::function<void()> action, int ms = 0) { QTimer::singleShot(ms, qApp, std::move(action)); }
+
+TfrmIntegrationPoll* ShownDialog() {
+  return dynamic_cast<TfrmIntegrationPoll*>(tk::ControlOfWidget(QApplication::activeModalWidget()));
+}
+
+// Confirmations answered from a queue, and a fresh folder for the awaited file.
+class WaitDialogTest : public ::testing::Test {
+ protected:
+  WaitDialogTest() {
+    auto scripted = std::make_unique<platform::ScriptedDialogService>();
+    answers_ = scripted.get();
+    saved_ = platform::SetDialogService(std::move(scripted));
+  }
+  ~WaitDialogTest() override { platform::SetDialogService(std::move(saved_)); }
+
+  std::string ResultFile() const { return dir_.Path("APPLIEDQZT.dat"); }
+  void CreateResult() const { dir_.Write("APPLIEDQZT.dat", "a|b\r\n"); }
+  std::vector<std::string> Confirmations() const {
+    std::vector<std::string> texts;
+    for (const auto& message : answers_->messages) texts.push_back(message.text);
+    return texts;
+  }
+
+  TempDir dir_;
+  platform::ScriptedDialogService* answers_;
+  std::unique_ptr<platform::DialogService> saved_;
+};
+
+TEST_F(WaitDialogTest, ShowsWhatItWaitsFor) {
+  TfrmIntegrationPoll dialog;
+  EXPECT_EQ(dialog.Caption(), "Vantora Integration");
+  EXPECT_EQ(dialog.ClientWidth(), 581);
+  EXPECT_EQ(dialog.ClientHeight(), 303);
+  EXPECT_EQ(dialog.BorderIcons(), tk::TBorderIcons());  // no close box
+  EXPECT_EQ(dialog.lblFilename->Caption(), "Waiting for...");
+  EXPECT_EQ(dialog.XiButton1->Caption(), "&Cancel Round Trip Integration");
+  EXPECT_EQ(dialog.Image1->Picture().size(), QSize(579, 81));
+  EXPECT_EQ(dialog.Image2->Picture().size(), QSize(521, 42));
+  EXPECT_EQ(dialog.Timer(), nullptr);
+
+  dialog.SetFileName(ResultFile());
+  QImage shown;
+  std::string waitingFor;
+  Later([&] {
+    waitingFor = dialog.lblFilename->Caption();
+    shown = dialog.Grab();
+    CreateResult();
+  });
+  dialog.SetPollInterval(20);
+  EXPECT_EQ(dialog.ShowModal(), ModalResult::OK);
+  EXPECT_EQ(waitingFor, "Waiting for " + ResultFile() + " from Vantora");
+  ASSERT_FALSE(shown.isNull());
+  // A white dialog: the banner, the picture, the text and the button draw on it.
+  const int drawn = tktest::PixelsUnlike(shown, Qt::white);
+  EXPECT_GT(drawn, 20000) << drawn;
+  // The banner's blue fills the top left corner.
+  const QColor corner = shown.pixelColor(10, 20);
+  EXPECT_GT(corner.blue(), corner.red() + 40) << corner.name().toStdString();
+}
+
+TEST_F(WaitDialogTest, ClosesWithOkOnceTheFileIsThere) {
+  TfrmIntegrationPoll dialog;
+  dialog.SetFileName(ResultFile());
+  dialog.SetPollInterval(20);
+  TFilePollTimer* timer = nullptr;
+  Later([&] { timer = dialog.Timer(); });
+  Later([&] { CreateResult(); }, 200);
+  QElapsedTimer clock;
+  clock.start();
+  EXPECT_EQ(dialog.ShowModal(), ModalResult::OK);
+  EXPECT_GE(clock.elapsed(), 200);
+  ASSERT_NE(timer, nullptr);
+  EXPECT_EQ(timer->TimeOut(), 3600u);
+  EXPECT_EQ(timer->FileName(), ResultFile());
+  EXPECT_FALSE(timer->Enabled());
+  EXPECT_TRUE(Confirmations().empty());
+}
+
+TEST_F(WaitDialogTest, GivingUpAsksFirst) {
+  answers_->messageAnswers = {ModalResult::No, ModalResult::Yes};
+  TfrmIntegrationPoll dialog;
+  dialog.SetFileName(ResultFile());
+  dialog.SetPollInterval(20);
+  bool stillPolling = false;
+  Later([&] {
+    dialog.XiButton1->Click();  // No: the dialog and the polling go on
+    stillPolling = dialog.Timer()->Armed();
+    tk::SendKey(dialog.XiButton1, tk::VK_ESCAPE);  // Esc acts like the button: Yes
+  });
+  EXPECT_EQ(dialog.ShowModal(), ModalResult::Cancel);
+  EXPECT_TRUE(stillPolling);
+  EXPECT_EQ(Confirmations(), (std::vector<std::string>{kConfirmation, kConfirmation}));
+  EXPECT_EQ(answers_->messages[0].buttons, platform::mbYes | platform::mbNo);
+}
+
+TEST_F(WaitDialogTest, AfterTheTimeOutTheDialogWaitsForTheUser) {
+  answers_->messageAnswers = {ModalResult::Yes};
+  TfrmIntegrationPoll dialog;
+  dialog.SetFileName(ResultFile());
+  dialog.SetPollInterval(20);
+  Later([&] { dialog.Timer()->SetTimeOut(1); });
+  bool stoppedAndOpen = false;
+  Later([&] {
+    stoppedAndOpen = !dialog.Timer()->Armed() && dialog.Visible();
+    CreateResult();  // too late for the timer
+  }, 1400);
+  Later([&] { dialog.XiButton1->Click(); }, 1600);
+  EXPECT_EQ(dialog.ShowModal(), ModalResult::Cancel);
+  EXPECT_TRUE(stoppedAndOpen);
+}
+
+TEST_F(WaitDialogTest, WaitForIntegrationFileLooksOnceMoreAfterTheDialog) {
+  // Found while waiting.
+  Later([&] { CreateResult(); }, 100);
+  EXPECT_TRUE(WaitForIntegrationFile(ResultFile(), 20));
+
+  // Given up, with the file there by then: it still counts.
+  std::filesystem::remove(ResultFile());
+  answers_->messageAnswers = {ModalResult::Yes, ModalResult::Yes};
+  Later([&] {
+    ASSERT_NE(ShownDialog(), nullptr);
+    ShownDialog()->Timer()->SetEnabled(false);
+    CreateResult();
+    ShownDialog()->XiButton1->Click();
+  }, 50);
+  EXPECT_TRUE(WaitForIntegrationFile(ResultFile(), 20));
+
+  // Given up without it.
+  std::filesystem::remove(ResultFile());
+  Later([&] { ShownDialog()->XiButton1->Click(); }, 50);
+  EXPECT_FALSE(TQtIntegrationDialogs(20).WaitForIntegrationFile(ResultFile()));
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+// A resident online run of the APPLIED vendor waits in the dialog until the stand-in second
+// Upvex has written the result.
+TEST(WaitDialogRunTest, ResidentRoundTripWaitsInTheDialog) {
+  integration_test::ActivityService service;
+  integration_test::RaterFolder rater(service.Address());
+  auto previous = SetIntegrationDialogs(std::make_unique<TQtIntegrationDialogs>(20));
+  const std::string result = rater.Base("drive_c/zuvrate/APPLIEDQZT.dat");
+  rater.SetEnv("ZUV_STAND_IN_UPVEX_RESULT", result.c_str());
+  rater.SetEnv("ZUV_STAND_IN_UPVEX_RESULT_TEXT", "a|b\r\nrest\r\n");
+  rater.SetEnv("ZUV_STAND_IN_UPVEX_DELAY_MS", "300");
+  rater.Write("../agency/data.txt", "DATA\r\n");
+  rater.SetCommandLine({rater.Base("agency/data.txt"), "OPT", "5", "/SR"});
+  std::string waitingFor;
+  Later([&] {
+    if (TfrmIntegrationPoll* dialog = ShownDialog()) waitingFor = dialog->lblFilename->Caption();
+  }, 100);
+  StartIntegration("QZT", "");
+  SetIntegrationDialogs(std::move(previous));
+  EXPECT_EQ(waitingFor, "Waiting for c:\\zuvrate\\APPLIEDQZT.dat from Vantora");
+  EXPECT_EQ(rater.Read("../drive_c/zuvrate/APPLIEDQZT.dat"), "a\xFE" "b\r\n");
+  ASSERT_EQ(service.Reports().size(), 1u);
+  EXPECT_EQ(service.Reports()[0].data1, "APPLIED");
+}
+
+}  // namespace
+}  // namespace zuv
