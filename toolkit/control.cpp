@@ -283,17 +283,21 @@ void TWinControl::InsertControl(TControl* control) {
     tabList_.push_back(win);
     ApplyTabOrder();
   }
-  if (control->Widget()) {
-    const QRect geometry = control->Widget()->geometry();
-    control->Widget()->setParent(ClientWidget());
-    control->Widget()->setGeometry(geometry);
-    control->ApplyVisible();
-  }
+  AdoptWidget(control);
   control->RecordAnchorDistances();
   Realign();
 }
 
+void TWinControl::AdoptWidget(TControl* control) {
+  if (!control->Widget()) return;
+  const QRect geometry = control->Widget()->geometry();
+  control->Widget()->setParent(ClientWidget());
+  control->Widget()->setGeometry(geometry);
+  control->ApplyVisible();
+}
+
 void TWinControl::RemoveControl(TControl* control) {
+  if (!Destroying()) ReleaseChildWidget(control);
   controls_.erase(std::remove(controls_.begin(), controls_.end(), control), controls_.end());
   tabList_.erase(std::remove(tabList_.begin(), tabList_.end(), control), tabList_.end());
   control->parent_ = nullptr;

@@ -124,7 +124,7 @@ class TControl : public TComponent {
   // widget gets its resize event only when shown).
   virtual void BoundsChanged() {}
   void RecordAnchorDistances();
-  void ApplyVisible();
+  virtual void ApplyVisible();
   bool HasColor() const { return colorSet_; }
 
  private:
@@ -180,8 +180,12 @@ class TWinControl : public TControl {
   // The area aligned children share: the client area less the border width (and bevels).
   virtual QRect AlignRect() const;
   virtual void AlignControls(QRect area);
-  virtual void InsertControl(TControl* control);
-  virtual void RemoveControl(TControl* control);
+  void InsertControl(TControl* control);
+  void RemoveControl(TControl* control);
+  // Places a new child's widget inside this container (a page control adds a tab).
+  virtual void AdoptWidget(TControl* control);
+  // A child leaves this container.
+  virtual void ReleaseChildWidget(TControl* control) { (void)control; }
 
  private:
   friend class TControl;
