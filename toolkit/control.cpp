@@ -279,11 +279,11 @@ TWinControl::~TWinControl() {
 void TWinControl::InsertControl(TControl* control) {
   control->parent_ = this;
   controls_.push_back(control);
+  AdoptWidget(control);
   if (auto* win = qobject_cast<TWinControl*>(control)) {
     tabList_.push_back(win);
     ApplyTabOrder();
   }
-  AdoptWidget(control);
   control->RecordAnchorDistances();
   Realign();
 }
@@ -335,7 +335,8 @@ void TWinControl::SetTabOrder(int order) {
 
 void TWinControl::ApplyTabOrder() {
   for (std::size_t i = 1; i < tabList_.size(); ++i)
-    if (tabList_[i - 1]->Widget() && tabList_[i]->Widget())
+    if (tabList_[i - 1]->Widget() && tabList_[i]->Widget() &&
+        tabList_[i - 1]->Widget()->window() == tabList_[i]->Widget()->window())
       QWidget::setTabOrder(tabList_[i - 1]->FocusWidget(), tabList_[i]->FocusWidget());
 }
 

@@ -35,9 +35,7 @@ class GridModel : public QAbstractTableModel {
  public:
   explicit GridModel(TValueListEditor* editor) : editor_(editor) {}
 
-  int rowCount(const QModelIndex& parent) const override {
-    return parent.isValid() ? 0 : editor_->Strings()->Count();
-  }
+  int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : shown_; }
   int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : 2; }
 
   QVariant data(const QModelIndex& index, int role) const override {
@@ -54,7 +52,8 @@ class GridModel : public QAbstractTableModel {
   Qt::ItemFlags flags(const QModelIndex& index) const override {
     if (index.column() < editor_->FixedCols()) return Qt::ItemIsEnabled;
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (editor_->Options().testFlag(goEditing) && !editor_->Strings()->ItemProp(index.row()).ReadOnly)
+    if (index.row() < editor_->Strings()->Count() && editor_->Options().testFlag(goEditing) &&
+        !editor_->Strings()->ItemProp(index.row()).ReadOnly)
       flags |= Qt::ItemIsEditable;
     return flags;
   }
@@ -69,13 +68,22 @@ class GridModel : public QAbstractTableModel {
     return done;
   }
 
-  void Reset() {
+  // The rows shown follow the strings: a change of content only repaints (an open editor
+  // stays), a change of the count starts the rows afresh.
+  void Refresh() {
+    const int count = editor_->Strings()->Count();
+    if (count == shown_) {
+      if (count > 0) emit dataChanged(index(0, 0), index(count - 1, 1));
+      return;
+    }
     beginResetModel();
+    shown_ = count;
     endResetModel();
   }
 
  private:
   TValueListEditor* editor_;
+  int shown_ = 0;
 };
 
 // The current cell moves only where the editor allows, and the selection is the current cell
@@ -154,7 +162,7 @@ TValueListEditor::TValueListEditor(TComponent* owner)
   });
   QObject::connect(view()->selectionModel(), &QItemSelectionModel::currentChanged, this,
                    [this](const QModelIndex& current) {
-                     if (Destroying() || !current.isValid()) return;
+                     if (Destroying() || !current.isValid() || !view()->isVisible()) return;
                      if (options_.testFlag(goAlwaysShowEditor) && (model_->flags(current) & Qt::ItemIsEditable))
                        view()->edit(current);
                    });
@@ -176,8 +184,8 @@ void TValueListEditor::SetTitleCaptions(TStrings* titles) {
 void TValueListEditor::StringsChanged() {
   if (Destroying()) return;
   const int row = view()->currentIndex().row(), col = view()->currentIndex().column();
-  model_->Reset();
-  if (row >= 0 && strings_->Count() > 0) {
+  model_->Refresh();
+  if (row >= 0 && strings_->Count() > 0 && !view()->currentIndex().isValid()) {
     auto* selection = static_cast<GridSelection*>(view()->selectionModel());
     selection->allowAll = true;
     selection->setCurrentIndex(model_->index(std::min(row, strings_->Count() - 1), col), QItemSelectionModel::NoUpdate);

@@ -174,6 +174,30 @@ TEST(FormTest, KeyPreviewLetsTheFormSeeAndEatKeysFirst) {
   form.Hide();
 }
 
+// The widget Tab moves to from `widget`.
+QWidget* NextTab(QWidget* widget) {
+  QWidget* next = widget->nextInFocusChain();
+  while (next->focusPolicy() == Qt::NoFocus) next = next->nextInFocusChain();
+  return next;
+}
+
+TEST(FormTest, TabOrderDecidesWhereTabGoes) {
+  TForm form;
+  auto* first = Make<TButton>(&form, &form, "first");
+  auto* second = Make<TButton>(&form, &form, "second");
+  auto* third = Make<TButton>(&form, &form, "third");
+  auto* fourth = Make<TButton>(&form, &form, "fourth");
+  EXPECT_EQ(NextTab(second->Widget()), third->Widget());
+  EXPECT_EQ(third->TabOrder(), 2);
+  third->SetTabOrder(0);
+  EXPECT_EQ(first->TabOrder(), 1);
+  EXPECT_EQ(NextTab(third->Widget()), first->Widget());
+  EXPECT_EQ(NextTab(second->Widget()), fourth->Widget());
+  EXPECT_EQ(NextTab(fourth->Widget()), third->Widget());
+  second->SetTabStop(false);
+  EXPECT_EQ(second->Widget()->focusPolicy(), Qt::ClickFocus);
+}
+
 TEST(FormTest, BorderIconsDecideTheTitleBarButtons) {
   TForm form;
   EXPECT_TRUE(form.Widget()->windowFlags() & Qt::WindowCloseButtonHint);
