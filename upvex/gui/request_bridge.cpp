@@ -1,0 +1,142 @@
+#include "upvex/gui/request_bridge.h"
+
+#include <fmt/format.h>
+
+#include <exception>
+#include <memory>
+#include <utility>
+
+#include "engine/http_routines.h"
+#include "engine/ui/ui_instruction_processor.h"
+#include "engine/xml_routines.h"
+#include "foundation/logger.h"
+#include "platform/dialogs.h"
+#include "platform/files.h"
+#include "platform/paths.h"
+#include "platform/utf8.h"
+#include "upvex/gui/main_window.h"
+#include "upvex/gui/program_settings.h"
+#include "upvex/gui/upload_routines.h"
+#include "upvex/integration_routines.h"
+
+namespace zuv {
+
+namespace {
+
+std::unique_ptr<TzuvUIInstructionProcessor> gProcessor;
+bool gDebugMode = false;
+
+constexpr std::string_view kLogPrefix = "(upvexsupport) ";
+
+void ShowOperationError(const std::string& message) {
+  platform::MessageRequest request;
+  request.text = message;
+  request.type = platform::MsgDlgType::Error;
+  request.buttons = platform::mbOK;
+  request.defaultButton = platform::mbOK;
+  platform::Dialogs().ShowMessage(request);
+}
+
+void ShowSettingsNotice(const std::string& notice) {
+  platform::MessageRequest request;
+  request.text = notice;
+  request.type = platform::MsgDlgType::Warning;
+  platform::Dialogs().ShowMessage(request);
+}
+
+// The HTTP set reads its server time-outs through the bridge, like the window does.
+void RouteHttpRunVariables(TzuvInstructionProcessor& processor) {
+  for (int i = 0; i < processor.InterfaceCount(); ++i)
+    if (auto* http = dynamic_cast<TzuvHTTP_cpIII*>(&processor.Interface(i)))
+      http->SetRunVariableReader([](const std::string& name) { return TransformerRunVariable(name); });
+}
+
+void DefineRoutineSets(TzuvUIInstructionProcessor& processor, TfrmMain& form) {
+  processor.DefineFormInsInterface(&form, UIInterfaceClassOf<TUpvexInterface>());
+  processor.DefineInsInterface(static_cast<void*>(nullptr), InterfaceClassOf<TzuvXML_cpIII>());
+  processor.DefineInsInterface(static_cast<void*>(nullptr), InterfaceClassOf<TzuvHTTP_cpIII>());
+  processor.DefineInsInterface(static_cast<void*>(nullptr),
+                               InterfaceClassOf<TzuvQztIntegration_cpII>());
+  RouteHttpRunVariables(processor);
+}
+
+}  // namespace
+
+TzuvUIInstructionProcessor* TransformerProcessor() { return gProcessor.get(); }
+
+bool TransformerDebugMode() { return gDebugMode; }
+
+void SetTransformerDebugMode(bool on) { gDebugMode = on; }
+
+std::string TransformerInstructionFile() {
+  const std::string folder = platform::ProgramFolder();
+  return fmt::format("{}{}{}{}", folder, kInstructionFolder, platform::PreferredSeparator(folder),
+                     kInstructionFileName);
+}
+
+void TransformerStart(TfrmMain& Form) {
+  TransformerLog(fmt::format("{}TransformerStart", kLogPrefix));
+  gProcessor = std::make_unique<TzuvUIInstructionProcessor>();
+  try {
+    DefineRoutineSets(*gProcessor, Form);
+    const std::string notice = ApplyRequestSigningKey(platform::ProgramFolder());
+    if (!notice.empty()) ShowSettingsNotice(notice);
+    const std::string path = TransformerInstructionFile();
+    if (!platform::FileExists(path))
+      throw platform::Exception(fmt::format("Instruction file \"{}\" not found.", path));
+    gProcessor->SetInstructionFile(path);
+  } catch (...) {
+    std::unique_ptr<TzuvUIInstructionProcessor> processor = std::move(gProcessor);
+    processor.reset();
+    throw;
+  }
+}
+
+void TransformerStop() {
+  TransformerLog(fmt::format("{}TransformerStop", kLogPrefix));
+  std::unique_ptr<TzuvUIInstructionProcessor> processor = std::move(gProcessor);
+  processor.reset();
+}
+
+bool TransformerProcess(std::string_view CarrierID, std::string_view Operation) {
+  TransformerLog(fmt::format("{}TransformerProcess {} {}", kLogPrefix, CarrierID, Operation));
+  if (!gProcessor) return false;
+  try {
+    std::string carrier(CarrierID);
+    if (carrier.empty()) carrier = gProcessor->GetRunVariable("Parameter_CarrierID");
+    if (carrier.empty()) carrier = gProcessor->GetRunVariable("APPVAR_DefaultCarrierID");
+    gProcessor->SetRunVariable("APPVAR_CarrierID", platform::utf8::AsciiUpperCase(carrier));
+    gProcessor->SetRunVariable("APPVAR_Operation", Operation);
+    gProcessor->Process();
+    return true;
+  } catch (const std::exception& e) {
+    const std::string message = e.what();
+    if (message.empty()) return true;
+    ShowOperationError(message);
+  } catch (...) {
+    ShowOperationError("The operation failed with an unknown error.");
+  }
+  return false;
+}
+
+void TransformerSetRunVariable(std::string_view Name, std::string_view Value) {
+  TransformerLog(fmt::format("{}SetRunVariable {}={}", kLogPrefix, Name, Value));
+  if (gProcessor) gProcessor->SetRunVariable(Name, Value);
+}
+
+void TransformerGetRunVariable(std::string_view Name, std::string& Value) {
+  TransformerLog(fmt::format("{}GetRunVariable {}", kLogPrefix, Name));
+  if (gProcessor) Value = gProcessor->GetRunVariable(Name);
+}
+
+std::string TransformerRunVariable(std::string_view Name) {
+  std::string value;
+  TransformerGetRunVariable(Name, value);
+  return value;
+}
+
+void TransformerLog(std::string_view Text) {
+  if (gDebugMode) AddToLog(GlobalLogger(), Text);
+}
+
+}  // namespace zuv

@@ -1,0 +1,258 @@
+#include "upvex/gui/upload_routines.h"
+
+#include <fmt/format.h>
+
+#include <array>
+#include <chrono>
+
+#include "engine/engine.h"
+#include "foundation/general.h"
+#include "foundation/settings.h"
+#include "platform/codepage.h"
+#include "platform/exception.h"
+#include "platform/files.h"
+#include "platform/paths.h"
+#include "platform/text_trim.h"
+#include "platform/utf8.h"
+#include "toolkit/page_control.h"
+#include "toolkit/web_browser.h"
+#include "upvex/gui/carrier_settings.h"
+#include "upvex/gui/main_window.h"
+#include "upvex/gui/message_pump.h"
+#include "upvex/gui/request_bridge.h"
+
+namespace zuv {
+
+namespace {
+
+using platform::utf8::AsciiLowerCase;
+using platform::utf8::AsciiUpperCase;
+
+constexpr std::string_view kLogPrefix = "(iiupvex_cpi) ";
+// How long CopyBrowser waits for a busy browser before it opens the page as it stands.
+constexpr std::chrono::seconds kCopyBrowserWait{30};
+
+// The first component of the form of type T whose name matches (ASCII case ignored).
+template <class T>
+T* FindOwned(tk::TForm* form, std::string_view name) {
+  if (!form) return nullptr;
+  for (int i = 0; i < form->ComponentCount(); ++i) {
+    auto* component = dynamic_cast<T*>(form->Components(i));
+    if (component && tk::SameName(component->Name(), name)) return component;
+  }
+  return nullptr;
+}
+
+// Every "%13%" and CR LF as "<BR>".
+std::string WithLineBreaks(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size();) {
+    if (text.substr(i, 4) == "%13%") {
+      out += "<BR>";
+      i += 4;
+    } else if (text.substr(i, 2) == "\r\n") {
+      out += "<BR>";
+      i += 2;
+    } else {
+      out += text[i++];
+    }
+  }
+  return out;
+}
+
+// True when the page names UTF-8 as its charset (a meta tag or an XML declaration).
+bool DeclaresUtf8(std::string_view page) {
+  const std::string lower = AsciiLowerCase(page);
+  for (std::string_view key : {"charset", "encoding"}) {
+    for (std::size_t at = lower.find(key); at != std::string::npos; at = lower.find(key, at + 1)) {
+      std::size_t i = at + key.size();
+      while (i < lower.size() && (lower[i] == ' ' || lower[i] == '=' || lower[i] == '"' || lower[i] == '\''))
+        ++i;
+      const std::string_view value = std::string_view(lower).substr(i, 5);
+      if (value == "utf-8" || value.substr(0, 4) == "utf8") return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+TUpvexInterface::TUpvexInterface(tk::TForm* form)
+    : TUIInsInterface(form), FSettings(std::make_unique<TSettingsObj>()) {
+  Log("Create");
+  PopulateLists();
+}
+
+TUpvexInterface::~TUpvexInterface() { Log("Destroy"); }
+
+void TUpvexInterface::PopulateLists() {
+  TUIInsInterface::PopulateLists();
+  static constexpr std::array<TRoutineDef<Self>, 12> kRoutines{{
+      {"LoadCarrierList", 3, &Self::LoadCarrierList},
+      {"LoadSettings", 3, &Self::LoadSettings},
+      {"LoadDefaults", 3, &Self::LoadDefaults},
+      {"SaveSettings", 3, &Self::SaveSettings},
+      {"SaveSettingsVARS", 3, &Self::SaveSettingsVARS},
+      {"ClearSettings", 0, &Self::ClearSettings},
+      {"SetBrowserDataEx", 3, &Self::SetBrowserDataEx},
+      {"SetBrowserData", 2, &Self::SetBrowserData},
+      {"CopyBrowser", 1, &Self::CopyBrowser},
+      {"SetActivePage", 1, &Self::SetActivePage},
+      {"Close", 0, &Self::Close},
+      {"XXX", 2, &Self::XXX},
+  }};
+  AddRoutines<Self>(kRoutines);
+}
+
+void TUpvexInterface::Log(const std::string& text) { TransformerLog(fmt::format("{}{}", kLogPrefix, text)); }
+
+TfrmMain* TUpvexInterface::Window() const { return dynamic_cast<TfrmMain*>(Form()); }
+
+// --- Settings
+
+std::string TUpvexInterface::LoadCarrierList(const std::string& n, const TStringList& p) {
+  TfrmMain* window = Window();
+  if (!window) throw platform::Exception(fmt::format("{}: the main window is missing", n));
+  window->CarrierList() = ReadCarrierList(*FSettings, p[0], p[1], p[2]);
+  window->CarrierListToCombo();
+  Log(fmt::format("Do_LoadCarrierList {} {} {} {}", n, p[0], p[1], p[2]));
+  return {};
+}
+
+void TUpvexInterface::ReadSettingsList(const std::string& base, const std::string& format,
+                                       const std::string& carrier) {
+  TfrmMain* window = Window();
+  if (!window) throw platform::Exception("ReadSettingsList: the main window is missing");
+  FSettings->SetFileNameBase(base);
+  const std::string section = CarrierSection(format, carrier);
+  const std::vector<std::string> names = ReadSettingNames(*FSettings, section);
+  window->ClearSettings();
+  AppendSettings(*FSettings, *cpI(), section, names, window->SettingsList());
+}
+
+std::string TUpvexInterface::LoadSettings(const std::string& n, const TStringList& p) {
+  FSettings->SetSettingsLevel({ssDefault, ssApplication, ssUser});
+  ReadSettingsList(p[0], p[1], p[2]);
+  Window()->SettingsListToEditor();
+  Log(fmt::format("Do_LoadSettings {} {} {} {}", n, p[0], p[1], p[2]));
+  return {};
+}
+
+std::string TUpvexInterface::LoadDefaults(const std::string& n, const TStringList& p) {
+  const TeSettingScopes level = FSettings->SettingsLevel();
+  FSettings->SetSettingsLevel({ssDefault});
+  ReadSettingsList(p[0], p[1], p[2]);
+  Window()->SettingsListToEditor();
+  FSettings->SetSettingsLevel(level);
+  Log(fmt::format("Do_LoadDefaults {} {} {} {}", n, p[0], p[1], p[2]));
+  return {};
+}
+
+void TUpvexInterface::WriteSettings(const std::string& base, const std::string& format,
+                                    const std::string& carrier, std::string_view mode) {
+  TfrmMain* window = Window();
+  if (!window) throw platform::Exception("WriteSettingsList: the main window is missing");
+  window->SettingsEditorToList();
+  FSettings->SetSettingsLevel({ssDefault, ssApplication, ssUser});
+  WriteSettingsList(*FSettings, *cpI(), base, format, carrier, window->SettingsList(), mode);
+}
+
+std::string TUpvexInterface::SaveSettings(const std::string& n, const TStringList& p) {
+  WriteSettings(p[0], p[1], p[2], "");
+  Log(fmt::format("Do_SaveSettings {} {} {} {}", n, p[0], p[1], p[2]));
+  return {};
+}
+
+std::string TUpvexInterface::SaveSettingsVARS(const std::string& n, const TStringList& p) {
+  WriteSettings(p[0], p[1], p[2], "VARS");
+  Log(fmt::format("Do_SaveSettingsVARS {} {} {} {} {}", n, p[0], p[1], p[2], "VARS"));
+  return {};
+}
+
+std::string TUpvexInterface::ClearSettings(const std::string& n, const TStringList&) {
+  if (TfrmMain* window = Window()) window->ClearSettings();
+  Log(fmt::format("Do_ClearSettings {}", n));
+  return {};
+}
+
+// --- Browsers and pages
+
+std::string TUpvexInterface::BrowserPageBytes(std::string_view text) {
+  std::string page;
+  if (AsciiUpperCase(platform::TrimView(text)).find("<HTML>") == std::string::npos) {
+    page = fmt::format("<HTML><BODY STYLE=\"font-family:Arial;font-size:12\">\r\n{}\r\n</BODY></HTML>",
+                       WithLineBreaks(text));
+  } else {
+    page = std::string(text);
+  }
+  // As a list of lines: every line (split at CR LF, LF or CR) ended by CR LF.
+  std::string lines;
+  for (std::size_t i = 0; i < page.size();) {
+    const std::size_t end = page.find_first_of("\r\n", i);
+    lines.append(page, i, end == std::string::npos ? std::string::npos : end - i);
+    lines += "\r\n";
+    if (end == std::string::npos) break;
+    i = end + ((page[end] == '\r' && end + 1 < page.size() && page[end + 1] == '\n') ? 2 : 1);
+  }
+  return DeclaresUtf8(lines) ? lines : platform::Utf8ToAnsi(lines);
+}
+
+void TUpvexInterface::ShowBrowserText(tk::TWebBrowser& browser, std::string_view text,
+                                      std::string_view headers) {
+  if (text.empty()) return;
+  std::string file = GetTempFile("ZUV");
+  if (file.empty()) throw platform::Exception("No temporary file could be made for the page");
+  // The browser engine takes a local file's type from its extension: the page file is named
+  // as a page when that name is free.
+  const std::string page = platform::ChangeFileExt(file, ".htm");
+  if (!platform::FileExists(page) && platform::RenameFile(file, page)) file = page;
+  platform::WriteFileBytes(file, BrowserPageBytes(text));
+  browser.Navigate(file, std::string(headers));
+  ProcessMessagesOnce();
+}
+
+std::string TUpvexInterface::SetBrowserDataEx(const std::string& n, const TStringList& p) {
+  if (auto* browser = FindOwned<tk::TWebBrowser>(Form(), p[0])) ShowBrowserText(*browser, p[1], p[2]);
+  Log(fmt::format("Do_SetBrowserDataEx {} {}", n, p[0]));
+  return {};
+}
+
+std::string TUpvexInterface::SetBrowserData(const std::string& n, const TStringList& p) {
+  if (auto* browser = FindOwned<tk::TWebBrowser>(Form(), p[0])) ShowBrowserText(*browser, p[1], "");
+  Log(fmt::format("Do_SetBrowserData {} {}", n, p[0]));
+  return {};
+}
+
+std::string TUpvexInterface::CopyBrowser(const std::string& n, const TStringList& p) {
+  if (auto* browser = FindOwned<tk::TWebBrowser>(Form(), p[0])) {
+    if (browser->CanFocus()) browser->SetFocus();
+    const auto until = std::chrono::steady_clock::now() + kCopyBrowserWait;
+    while (browser->Busy() && std::chrono::steady_clock::now() < until)
+      PumpFor(std::chrono::milliseconds(500));
+    browser->OpenInNewWindow();
+    ProcessMessagesOnce();
+  }
+  Log(fmt::format("Do_CopyBrowser {}", n));
+  return {};
+}
+
+std::string TUpvexInterface::SetActivePage(const std::string& n, const TStringList& p) {
+  tk::TTabSheet* page = FindOwned<tk::TTabSheet>(Form(), p[0]);
+  if (!page || !page->PageControl()) throw platform::Exception(fmt::format("TabSheet {} not valid.", p[0]));
+  page->PageControl()->SetActivePage(page);
+  Log(fmt::format("Do_SetActivePage {} {}", n, p[0]));
+  return {};
+}
+
+std::string TUpvexInterface::Close(const std::string& n, const TStringList&) {
+  Log(fmt::format("ExecuteRoutine {}", n));
+  if (tk::TForm* form = Form()) form->Close();
+  return {};
+}
+
+std::string TUpvexInterface::XXX(const std::string& n, const TStringList&) {
+  Log(fmt::format("Do_XXX {}", n));
+  return {};
+}
+
+}  // namespace zuv
