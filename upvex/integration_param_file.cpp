@@ -89,10 +89,12 @@ std::vector<std::string> NamedPairNames(std::string_view commandLine) {
 }
 
 // The last word after the program that names an existing file; "Not found: " and the second
-// word when none does.
-std::string DataFileOf(const std::vector<std::string>& words) {
+// word when none does. Files are looked for under the words as written (`asWritten`, the
+// same words before upper-casing): this file system, unlike the rater's, tells letter case
+// apart, and a name found only without regard to case costs a search of its folder.
+std::string DataFileOf(const std::vector<std::string>& words, const std::vector<std::string>& asWritten) {
   for (std::size_t i = words.size(); i > 1; --i)
-    if (platform::FileExists(words[i - 1])) return words[i - 1];
+    if (platform::FileExists(asWritten[i - 1])) return words[i - 1];
   return words.size() >= 2 ? "Not found: " + words[1] : std::string();
 }
 
@@ -129,13 +131,14 @@ void CreateParamFile(TSettingsObj& settings, std::string_view paramFile,
   const bool wordForm = (words.size() == 4 || words.size() == 5) && vendor.empty();
   if (wordForm) vendor = "APPLIED";
 
-  const TIntegrationSettingsInfo info(folder, vendor);
+  // The texts written are upper-cased; files are reached by the paths as given.
+  const TIntegrationSettingsInfo info(raterFolder, vendor);
 
   std::string location = ReadIniValue("corvana.ini", "Version Info", "Location");
   AddTrailingBackslash(location);
   std::string dualAction = AsciiUpperCase(settings.ReadString("Quorin", "DualAction"));
   if (words.size() >= 2 && Contains(words[1], "CVEXPORT.INI")) dualAction = "MAAUTO";
-  if (!platform::FileExists(folder + "C5_APP.VER")) dualAction = "MAAUTO";
+  if (!platform::FileExists(std::string(raterFolder) + "C5_APP.VER")) dualAction = "MAAUTO";
 
   TCallerEntries caller;
   caller.Write("; ===== fyi ====", "");
@@ -166,7 +169,7 @@ void CreateParamFile(TSettingsObj& settings, std::string_view paramFile,
   } else {
     caller.Write("; ===== necessary for AL3 ====", "");
     caller.Write("ExitWhenDone", "1");
-    caller.Write("File", DataFileOf(words));
+    caller.Write("File", DataFileOf(words, SplitWords(commandLine)));
     const std::int32_t id = info.getID();
     if (id == 0) caller.Write("Available", "0");
     caller.Write("IntId", std::to_string(id));

@@ -229,7 +229,7 @@ TEST_F(IntegrationParamFileTest, UnknownVendorLeavesTheFileUntouched) {
     EXPECT_EQ(std::string(error.what()),
               "Integration vendor NOBODY is not recognized.\r\n\r\nIt is possible the integration "
               "bridge has not been installed or is not up-to-date.\r\n\r\nFile: " +
-                  Upper(rater_.Path()) + "Data/CvIntgrd.ini");
+                  rater_.Path() + "Data/CvIntgrd.ini");
   }
   EXPECT_EQ(rater_.Read("CallRate.ini"), before);
 

@@ -247,7 +247,7 @@ TEST_F(IntegrationRunTest, FailuresAreReportedBeforeTheyAreShown) {
   const std::string message =
       "Integration vendor NOBODY is not recognized.\r\n\r\nIt is possible the integration bridge "
       "has not been installed or is not up-to-date.\r\n\r\nFile: " +
-      Upper(rater_.Path()) + "Data/CvIntgrd.ini";
+      rater_.Path() + "Data/CvIntgrd.ini";
   ASSERT_EQ(dialogs.messages.size(), 1u);
   EXPECT_EQ(dialogs.messages[0].text, message);
   EXPECT_EQ(dialogs.reportsWhenShown, std::vector<std::size_t>{1});
