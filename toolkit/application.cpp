@@ -11,6 +11,7 @@
 #include "toolkit/guard.h"
 #include "toolkit/qt_dialog_service.h"
 #include "toolkit/screen.h"
+#include "toolkit/web_browser.h"
 
 namespace tk {
 
@@ -70,6 +71,7 @@ void TApplication::Finalize() {
     hooked_ = false;
   }
   DestroyComponents();
+  TWebBrowser::CloseBrowserWindows();
   mainForm_ = nullptr;
   ownApp_.reset();
 }

@@ -9,6 +9,7 @@
 
 #include "platform/exception.h"
 #include "platform/paths.h"
+#include "toolkit/painted_widget.h"
 
 namespace tk {
 namespace {
@@ -18,27 +19,12 @@ QString HostFile(const std::string& path) {
   return QString::fromStdString(platform::HostPath(path));
 }
 
-class ImageWidget : public QWidget {
- public:
-  explicit ImageWidget(TImage* image) : image_(image) {}
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    if (image_->Destroying()) return;
-    QPainter painter(this);
-    image_->Paint(painter);
-  }
-
- private:
-  TImage* image_;
-};
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
 // TImage
 
-TImage::TImage(TComponent* owner) : TControl(owner, new ImageWidget(this)) {
+TImage::TImage(TComponent* owner) : TControl(owner, new PaintedWidget<TImage>(this)) {
   Widget()->setGeometry(0, 0, 105, 105);
 }
 

@@ -12,6 +12,7 @@
 #include "toolkit/color.h"
 #include "toolkit/form.h"
 #include "toolkit/guard.h"
+#include "toolkit/painted_widget.h"
 
 namespace tk {
 namespace {
@@ -46,22 +47,6 @@ void BevelFrame(QPainter& painter, QRect& rect, TBevelCut cut, int width) {
     default: Frame3D(painter, rect, ColorToQColor(clBtnFace), ColorToQColor(clBtnFace), width); break;
   }
 }
-
-template <class Owner>
-class PaintedWidget : public QWidget {
- public:
-  explicit PaintedWidget(Owner* owner) : owner_(owner) {}
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    if (owner_->Destroying()) return;
-    QPainter painter(this);
-    owner_->Paint(painter);
-  }
-
- private:
-  Owner* owner_;
-};
 
 }  // namespace
 

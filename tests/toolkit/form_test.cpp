@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QMouseEvent>
 #include <QTimer>
 
 #include "support/qt_wait.h"
@@ -196,6 +197,26 @@ TEST(FormTest, TabOrderDecidesWhereTabGoes) {
   EXPECT_EQ(NextTab(fourth->Widget()), third->Widget());
   second->SetTabStop(false);
   EXPECT_EQ(second->Widget()->focusPolicy(), Qt::ClickFocus);
+}
+
+TEST(FormTest, MouseDownReportsButtonShiftStateAndPlace) {
+  TForm form;
+  auto* button = Make<TButton>(&form, &form, "btnClose");
+  button->SetBounds(100, 50, 75, 25);
+  std::vector<std::string> seen;
+  button->OnMouseDown = [&](TComponent* sender, TMouseButton which, TShiftState shift, int x, int y) {
+    EXPECT_EQ(sender, button);
+    seen.push_back(std::to_string(which) + " " + std::to_string(shift.toInt()) + " " + std::to_string(x) + "," +
+                   std::to_string(y));
+  };
+  form.Show();
+  const QPoint at(10, 5);
+  QMouseEvent press(QEvent::MouseButtonPress, at, button->Widget()->mapToGlobal(at), Qt::RightButton,
+                    Qt::RightButton, Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+  QApplication::sendEvent(button->Widget(), &press);
+  // Shift, Alt, Ctrl and the right button: 1 + 2 + 4 + 16.
+  EXPECT_EQ(seen, (std::vector<std::string>{"1 23 10,5"}));
+  form.Hide();
 }
 
 TEST(FormTest, BorderIconsDecideTheTitleBarButtons) {

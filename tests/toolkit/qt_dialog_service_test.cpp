@@ -21,16 +21,16 @@ using platform::ModalResult;
 
 // Runs `answer` on the next modal dialog once it is up.
 void Answer(std::function<void(QWidget*)> answer) {
-  auto poll = std::make_shared<std::function<void()>>();
-  *poll = [answer, poll] {
+  auto* poll = new QTimer(qApp);
+  poll->setInterval(10);
+  QObject::connect(poll, &QTimer::timeout, poll, [poll, answer] {
     QWidget* modal = QApplication::activeModalWidget();
-    if (modal && modal->isVisible()) {
-      answer(modal);
-      return;
-    }
-    QTimer::singleShot(10, qApp, *poll);
-  };
-  QTimer::singleShot(10, qApp, *poll);
+    if (!modal || !modal->isVisible()) return;
+    poll->stop();
+    poll->deleteLater();
+    answer(modal);
+  });
+  poll->start();
 }
 
 TEST(QtDialogServiceTest, MessageBoxShowsTextIconButtonsAndAnswersWithTheDefaultButton) {
