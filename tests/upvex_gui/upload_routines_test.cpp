@@ -1,0 +1,186 @@
+#include "upvex/gui/upload_routines.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "engine/ui/ui_instruction_processor.h"
+#include "foundation/scrambler.h"
+#include "foundation/settings.h"
+#include "upvex/gui/main_window.h"
+#include "upvex_fixture.h"
+
+namespace zuv {
+namespace {
+
+using upvextest::UpvexFixture;
+
+class UploadRoutinesTest : public UpvexFixture {
+ protected:
+  UploadRoutinesTest() { TransformerStart(window_); }
+
+  // Runs a statement; the error's message, or empty text.
+  std::string Run(const std::string& statement) {
+    try {
+      TransformerProcessor()->Execute(statement);
+    } catch (const std::exception& e) {
+      return e.what();
+    }
+    return {};
+  }
+  std::string Var(std::string_view name) { return TransformerRunVariable(name); }
+  std::vector<std::string> Rows() const {
+    std::vector<std::string> rows;
+    for (int r = 0; r < window_.vleSettings->Strings()->Count(); ++r)
+      rows.push_back(window_.vleSettings->Strings()->Strings(r));
+    return rows;
+  }
+  std::vector<std::string> TempPages() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(temp_.Path()))
+      names.push_back(entry.path().filename().string());
+    return names;
+  }
+
+  static constexpr const char* kLoadAcme = R"([LoadSettings(".\DATA\Carriers","Carriers/%s","ACME")])";
+
+  TfrmMain window_;
+};
+
+TEST_F(UploadRoutinesTest, LoadCarrierListFillsTheComboAndLeavesOutHiddenCarriers) {
+  TransformerSetRunVariable("APPVAR_CarrierID", "BROKEN");
+  EXPECT_EQ(Run(R"([LoadCarrierList(".\DATA\Carriers","Carriers/%s","Description")])"), "");
+  EXPECT_EQ(window_.CarrierID(), "BROKEN");
+  tk::TStrings* items = window_.cbDescription->Items();
+  ASSERT_EQ(items->Count(), 4);  // "Testing Company" carries the hide token TEST
+  EXPECT_EQ(items->Strings(0), "Acme Mutual");
+  EXPECT_EQ(items->Strings(1), "Broken Insurance");
+  EXPECT_EQ(window_.cbDescription->ItemIndex(), 1);
+  EXPECT_EQ(window_.CarrierList().size(), 4u);
+
+  TransformerSetRunVariable("APPVAR_CarrierID", "NOBODY");
+  EXPECT_EQ(Run(R"([LoadCarrierList(".\DATA\Carriers","Carriers/%s","Description")])"),
+            "CarrierID 'NOBODY' is not in the carrier list.");
+}
+
+TEST_F(UploadRoutinesTest, LoadSettingsShowsRowsByTheirOptions) {
+  EXPECT_EQ(Run(kLoadAcme), "");
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"=Agency sign-on", "Agency code=A-17",
+                                              "User name=jdoe", "Password=abcd"}));
+  EXPECT_TRUE(window_.IsRowDivider(0));
+  EXPECT_TRUE(window_.IsRowReadOnly(0));
+  EXPECT_TRUE(window_.IsRowReadOnly(1));
+  EXPECT_FALSE(window_.IsRowReadOnly(2));
+  EXPECT_TRUE(window_.IsRowEncrypted(3));
+  EXPECT_FALSE(window_.IsRowEncrypted(4));  // beyond the last row
+  EXPECT_FALSE(window_.btnApply->Enabled());
+  // Every setting is published, the hidden one too.
+  EXPECT_EQ(Var("ConnectMode"), "Page");
+  EXPECT_EQ(Var("Password"), "abcd");
+  EXPECT_EQ(window_.SettingsList().size(), 5u);
+}
+
+TEST_F(UploadRoutinesTest, SaveSettingsWritesTheGridAndSaveVarsTheRunVariables) {
+  ASSERT_EQ(Run(kLoadAcme), "");
+  window_.vleSettings->SetCells(1, 2, "asmith");
+  window_.vleSettings->SetCells(1, 3, "new(secret");
+  EXPECT_TRUE(window_.btnApply->Enabled());
+  EXPECT_EQ(Run(R"([SaveSettings(".\DATA\Carriers","Carriers/%s","ACME")])"), "");
+  EXPECT_NE(UserSettings().find("asmith"), std::string::npos);
+  EXPECT_EQ(UserSettings().find("new(secret"), std::string::npos);  // stored scrambled
+  {
+    TSettingsObj settings;
+    settings.SetFileNameBase(rater_.Path("DATA/Carriers"));
+    EXPECT_EQ(DecryptText(settings.ReadString("Carriers/ACME", "Password")), "new(secret");
+  }
+  EXPECT_EQ(Var("UserName"), "asmith");
+
+  TransformerSetRunVariable("UserName", "from script");
+  EXPECT_EQ(Run(R"([SaveSettingsVARS(".\DATA\Carriers","Carriers/%s","ACME")])"), "");
+  EXPECT_NE(UserSettings().find("from script"), std::string::npos);
+}
+
+TEST_F(UploadRoutinesTest, LoadDefaultsReadsOnlyTheShippedLayer) {
+  home_.Write("Harwelt Software/Carrieru.xml",
+              "<ZUVSettings><Carriers><ACME><UserName>mine</UserName></ACME></Carriers></ZUVSettings>");
+  ASSERT_EQ(Run(kLoadAcme), "");
+  EXPECT_EQ(Rows()[2], "User name=mine");
+  ASSERT_EQ(Run(R"([LoadDefaults(".\DATA\Carriers","Carriers/%s","ACME")])"), "");
+  EXPECT_EQ(Rows()[2], "User name=jdoe");
+  // The level is back: the next load sees the user's value again.
+  ASSERT_EQ(Run(kLoadAcme), "");
+  EXPECT_EQ(Rows()[2], "User name=mine");
+}
+
+TEST_F(UploadRoutinesTest, ClearSettingsEmptiesGridAndList) {
+  ASSERT_EQ(Run(kLoadAcme), "");
+  EXPECT_EQ(Run("[ClearSettings()]"), "");
+  EXPECT_TRUE(Rows().empty());
+  EXPECT_TRUE(window_.SettingsList().empty());
+}
+
+TEST_F(UploadRoutinesTest, WrongArgumentCountsFailBeforeAnythingChanges) {
+  ASSERT_EQ(Run(kLoadAcme), "");
+  EXPECT_EQ(Run(R"([LoadSettings("a","b")])"), "LoadSettings: 2 items found but 3 expected.\r\na\r\nb\r\n");
+  EXPECT_EQ(Rows().size(), 4u);
+  EXPECT_NE(Run("[ClearSettings(\"x\")]"), "");
+  EXPECT_EQ(Rows().size(), 4u);
+  // XXX reaches the system set's routine of that name, which is asked first.
+  EXPECT_EQ(Run("[XXX()]"), "");
+  EXPECT_EQ(Run("[XXX(\"a\",\"b\")]"), "XXX: 2 items found but 0 expected.\r\na\r\nb\r\n");
+}
+
+TEST_F(UploadRoutinesTest, SetActivePageAndClose) {
+  EXPECT_EQ(Run(R"([SetActivePage("TSSETTINGS")])"), "");
+  EXPECT_EQ(window_.pcPages->ActivePage(), window_.tsSettings);
+  EXPECT_EQ(Run(R"([SetActivePage("tsNope")])"), "TabSheet tsNope not valid.");
+  EXPECT_EQ(Run(R"([SetActivePage("wbResponse")])"), "TabSheet wbResponse not valid.");
+
+  window_.Show();
+  EXPECT_EQ(Run("[Close()]"), "");
+  EXPECT_FALSE(window_.Visible());
+}
+
+TEST(UploadPageTest, PlainTextIsWrappedAndLinesEndWithCrLf) {
+  EXPECT_EQ(TUpvexInterface::BrowserPageBytes("one%13%two\r\nthree"),
+            "<HTML><BODY STYLE=\"font-family:Arial;font-size:12\">\r\none<BR>two<BR>three\r\n"
+            "</BODY></HTML>\r\n");
+  EXPECT_EQ(TUpvexInterface::BrowserPageBytes("  <html><body>a\nb</body></html>"),
+            "  <html><body>a\r\nb</body></html>\r\n");
+  // Windows-1252 unless the page declares UTF-8.
+  EXPECT_EQ(TUpvexInterface::BrowserPageBytes("<HTML>caf\xC3\xA9</HTML>"), "<HTML>caf\xE9</HTML>\r\n");
+  const std::string utf8 = "<html><meta charset=\"UTF-8\">caf\xC3\xA9</html>";
+  EXPECT_EQ(TUpvexInterface::BrowserPageBytes(utf8), utf8 + "\r\n");
+}
+
+TEST_F(UploadRoutinesTest, BrowserDataBecomesAPageFileThatTheBrowserShows) {
+  EXPECT_EQ(Run(R"([SetBrowserData("wbNone","ignored")])"), "");
+  EXPECT_EQ(Run(R"([SetBrowserData("wbResponse","")])"), "");
+  EXPECT_TRUE(TempPages().empty());
+  EXPECT_FALSE(window_.wbResponse->EngineStarted());
+
+  EXPECT_EQ(Run(R"([SetBrowserData("WBRESPONSE","First line%13%Second line")])"), "");
+  ASSERT_EQ(TempPages().size(), 1u);
+  const std::string page = TempPages()[0];
+  EXPECT_TRUE(page.starts_with("ZUV")) << page;
+  EXPECT_TRUE(page.ends_with(".htm")) << page;
+  ASSERT_TRUE(upvextest::WaitUntil([&] { return !window_.wbResponse->Busy(); }));
+  EXPECT_EQ(window_.wbResponse->PageText(), "First line\nSecond line");
+
+  EXPECT_EQ(Run(R"([SetBrowserDataEx("wbSupport","<html><body><p>Help</p></body></html>","X-Test: 1")])"), "");
+  ASSERT_TRUE(upvextest::WaitUntil([&] { return !window_.wbSupport->Busy(); }));
+  EXPECT_EQ(window_.wbSupport->PageText(), "Help");
+  EXPECT_EQ(TempPages().size(), 2u);
+}
+
+TEST_F(UploadRoutinesTest, CopyBrowserOpensThePageInANewWindow) {
+  ASSERT_EQ(Run(R"([SetBrowserData("wbResponse","Copied page")])"), "");
+  const int before = tk::TWebBrowser::OpenWindowCount();
+  EXPECT_EQ(Run(R"([CopyBrowser("wbResponse")])"), "");
+  EXPECT_EQ(tk::TWebBrowser::OpenWindowCount(), before + 1);
+  tk::TWebBrowser::CloseBrowserWindows();
+  EXPECT_EQ(Run(R"([CopyBrowser("wbNothing")])"), "");
+}
+
+}  // namespace
+}  // namespace zuv
