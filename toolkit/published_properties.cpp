@@ -14,7 +14,8 @@ bool IsFirstPublished(const QMetaObject* meta, int index) {
 
 QMetaProperty Writable(QObject* object, std::string_view name) {
   QMetaProperty property = GetPropInfo(object, name);
-  if (!property.isWritable()) throw EPropertyError("Property is read-only");
+  if (!property.isWritable())
+    throw EPropertyError("Property " + std::string(name) + " is read-only");
   return property;
 }
 
@@ -92,8 +93,9 @@ TTypeKind PropertyKind(const QMetaProperty& property) {
       break;
   }
   if (type.flags() & QMetaType::PointerToQObject) return tkClass;
+  // Qt names std::string by its full template type, so compare the types themselves.
+  if (type == QMetaType::fromType<std::string>()) return tkString;
   const std::string typeName = property.typeName();
-  if (typeName == "std::string") return tkString;
   if (typeName.rfind("std::function", 0) == 0) return tkMethod;
   return tkUnknown;
 }

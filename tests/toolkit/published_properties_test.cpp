@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include <QChar>
 
 #include "toolkit/combo_box.h"
@@ -24,6 +26,7 @@ class Gadget : public TComponent {
   Q_PROPERTY(QVariant Anything MEMBER anything)
   Q_PROPERTY(uint Count MEMBER count)
   Q_PROPERTY(int Fixed READ Fixed)
+  Q_PROPERTY(std::string Note MEMBER note)
 
  public:
   using TComponent::TComponent;
@@ -35,6 +38,7 @@ class Gadget : public TComponent {
   QObject* partner = nullptr;
   QVariant anything;
   uint count = 0;
+  std::string note;
 };
 
 class PublishedPropertiesTest : public ::testing::Test {
@@ -64,6 +68,7 @@ TEST_F(PublishedPropertiesTest, KindsFollowTheDeclaredTypes) {
       {&gadget, "Partner", tkClass},     {&gadget, "Ratio", tkFloat},
       {&gadget, "Scale", tkFloat},       {&gadget, "Big", tkInt64},
       {&gadget, "Letter", tkChar},       {&gadget, "Anything", tkVariant},
+      {&gadget, "Note", tkString},
   };
   for (const Case& c : cases) EXPECT_EQ(PropType(c.object, c.name), c.kind) << c.name;
 }
@@ -193,8 +198,11 @@ TEST_F(PublishedPropertiesTest, ObjectsAndWrongKinds) {
     SetOrdProp(&gadget, "Fixed", 3);
     FAIL() << "no error";
   } catch (const EPropertyError& error) {
-    EXPECT_STREQ(error.what(), "Property is read-only");
+    EXPECT_STREQ(error.what(), "Property Fixed is read-only");
   }
+  SetStrProp(&gadget, "Note", "a \"quoted\" text");
+  EXPECT_EQ(gadget.note, "a \"quoted\" text");
+  EXPECT_EQ(GetStrProp(&gadget, "Note"), gadget.note);
 }
 
 TEST_F(PublishedPropertiesTest, FontIsAnObjectWithItsOwnProperties) {
