@@ -50,8 +50,9 @@ inline void Pump(int ms) {
 }
 
 // Runs `action` once the form runs its modal loop (checked every 20 ms from the event loop).
+// The check goes with the form.
 inline void WhenModal(tk::TForm& form, std::function<void()> action) {
-  auto* timer = new QTimer();
+  auto* timer = new QTimer(form.Widget());
   timer->setInterval(20);
   QObject::connect(timer, &QTimer::timeout, [timer, &form, action = std::move(action)] {
     if (!form.Modal() || !form.Visible()) return;

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <QTimer>
 #include <QVariant>
 #include <exception>
 
@@ -14,6 +15,7 @@
 #include "platform/paths.h"
 #include "toolkit/application.h"
 #include "toolkit/color.h"
+#include "toolkit/guard.h"
 #include "toolkit/keys.h"
 #include "toolkit/screen.h"
 #include "upvex/gui/message_pump.h"
@@ -193,6 +195,7 @@ void TfrmMain::CreateComponents() {
 
 void TfrmMain::InitializeControls() {
   SetBounds(Left(), Top(), 500, 380);
+  FBoundsBeforeShow = BoundsRect();
   tk::Application().SetTitle(std::string(kTitle));
   SetCaption(std::string(kTitle));
   lblTitle->SetCaption(std::string(kTitle));
@@ -345,6 +348,14 @@ void TfrmMain::EndRun() {
 void TfrmMain::FormShow() {
   if (!FFirstShow) return;
   FFirstShow = false;
+  // The window is on screen once this event has run.
+  QTimer::singleShot(0, Widget(), [this] { tk::Guarded([this] { FirstShown(); }); });
+}
+
+void TfrmMain::FirstShown() {
+  // Sizes set before the window had a frame counted the frame as client area.
+  const tk::TRect& b = FBoundsBeforeShow;
+  if (BoundsRect() != b) SetBounds(b.Left, b.Top, b.Width(), b.Height());
   // Both browser pages come into being before a script fills them.
   tk::TTabSheet* active = pcPages->ActivePage();
   pcPages->SetActivePage(tsResponse);
@@ -550,6 +561,7 @@ void TfrmMain::RestoreWindowPosition() {
   if (!width.empty()) SetWidth(platform::StrToInt(width));
   const std::string top = TransformerRunVariable("APPVAR_GlobalWindowTop");
   if (!top.empty()) SetTop(platform::StrToInt(top));
+  if (FFirstShow) FBoundsBeforeShow = BoundsRect();
 }
 
 void TfrmMain::SaveWindowPosition() {

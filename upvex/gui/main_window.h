@@ -106,6 +106,7 @@ class TfrmMain : public tk::TForm {
 
   // Events
   void FormShow();
+  void FirstShown();
   void FormKeyDown(std::uint16_t& Key, tk::TShiftState Shift);
   void btnConnectClick(tk::TComponent* Sender);
   void btnApplyClick(tk::TComponent* Sender);
@@ -143,6 +144,9 @@ class TfrmMain : public tk::TForm {
   bool FSilent = false;
   TColourPulse FPulse;
   bool FFirstShow = true;
+  // The outer bounds asked for before the window was first shown, when the window frame was
+  // not known yet; applied again once it is.
+  tk::TRect FBoundsBeforeShow;
   bool FRunEnded = false;
 };
 

@@ -1,0 +1,427 @@
+#include "upvex/gui/main_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <filesystem>
+
+#include "foundation/settings.h"
+#include "toolkit/color.h"
+#include "toolkit/keys.h"
+#include "upvex/gui/request_bridge.h"
+#include "upvex_fixture.h"
+
+namespace zuv {
+namespace {
+
+using upvextest::PixelsOf;
+using upvextest::Pump;
+using upvextest::UpvexFixture;
+using upvextest::WaitUntil;
+using upvextest::WhenModal;
+
+class MainWindowTest : public UpvexFixture {
+ protected:
+  // Start with `whenShown` run once the window is modal; the window is then closed unless
+  // whenShown closed it. Returns whether the window was shown modally.
+  bool StartWindow(const std::function<void()>& whenShown = {}) {
+    bool shown = false;
+    WhenModal(window_, [&] {
+      shown = true;
+      if (whenShown) whenShown();
+      if (window_.Modal()) window_.Close();
+    });
+    window_.Start();
+    return shown;
+  }
+
+  std::string Var(std::string_view name) { return TransformerRunVariable(name); }
+  std::vector<std::string> Rows() const {
+    std::vector<std::string> rows;
+    for (int r = 0; r < window_.vleSettings->Strings()->Count(); ++r)
+      rows.push_back(window_.vleSettings->Strings()->Strings(r));
+    return rows;
+  }
+  std::string UserValue(std::string_view section, std::string_view item) {
+    TSettingsObj settings;
+    settings.SetFileNameBase(rater_.Path("DATA/Carriers"));
+    return settings.ReadString(section, item);
+  }
+  void WriteApplicationLayer(std::string_view inner) {
+    rater_.Write("DATA/Carriera.xml", "<ZUVSettings>" + std::string(inner) + "</ZUVSettings>");
+  }
+  std::string ActionFile(std::string_view action) {
+    return temp_.Write("job.zuvx", "<Job>\r\n  <Action>" + std::string(action) + "</Action>\r\n</Job>\r\n");
+  }
+
+  TfrmMain window_;
+};
+
+TEST_F(MainWindowTest, CreationSetsTheDesignValues) {
+  EXPECT_EQ(window_.Caption(), "Corvana Web Services Upload");
+  EXPECT_EQ(window_.lblTitle->Caption(), "Corvana Web Services Upload");
+  EXPECT_EQ(window_.lblStatus->Caption(), "Initializing...");
+  EXPECT_EQ(window_.ClassName(), "TfrmMain");
+  EXPECT_EQ(window_.Name(), "frmMain");
+  EXPECT_FALSE(window_.btnConnect->Visible());
+  EXPECT_FALSE(window_.btnApply->Enabled());
+  EXPECT_FALSE(window_.meEditor->Visible());
+  EXPECT_FALSE(window_.tiShowDynamic->Enabled());
+  EXPECT_EQ(window_.pcPages->ActivePage(), window_.tsResponse);
+  EXPECT_EQ(window_.cbDescription->Style(), tk::csDropDownList);
+  // No browser engine is started for a window that is not shown.
+  EXPECT_FALSE(window_.wbResponse->EngineStarted());
+  EXPECT_FALSE(window_.wbSupport->EngineStarted());
+}
+
+TEST_F(MainWindowTest, StartUpWithACarrierShowsItAndTheEndOfTheRunKeepsItAndTheBounds) {
+  SetCommandLine({"carrierid=broken"});
+  const bool shown = StartWindow([&] {
+    EXPECT_TRUE(window_.Visible());
+    EXPECT_TRUE(window_.btnConnect->Visible());
+    EXPECT_EQ(window_.CarrierID(), "BROKEN");
+    EXPECT_EQ(window_.lblStatus->Caption(), "Ready.");
+    EXPECT_EQ(window_.cbDescription->Text(), "Broken Insurance");
+    EXPECT_EQ(Rows(), std::vector<std::string>{"Agency code=B-2"});
+    EXPECT_EQ(Var("Connects"), "");  // no automatic Connect
+    // Both browser pages exist once the window has been shown.
+    EXPECT_TRUE(WaitUntil([&] { return window_.wbResponse->EngineStarted() && window_.wbSupport->EngineStarted(); }));
+    EXPECT_EQ(window_.pcPages->ActivePage(), window_.tsResponse);
+    EXPECT_EQ(window_.Width(), 500);
+    EXPECT_EQ(window_.Height(), 380);
+    window_.SetBounds(40, 30, 610, 420);
+  });
+  EXPECT_TRUE(shown);
+  window_.EndRun();
+  EXPECT_EQ(TransformerProcessor(), nullptr);
+  EXPECT_EQ(UserValue("System/GLOBALS", "APPVAR_LastCarrierID"), "BROKEN");
+  EXPECT_EQ(UserValue("System/GLOBALS", "APPVAR_GlobalWindowWidth"), std::to_string(window_.Width()));
+  EXPECT_EQ(UserValue("System/GLOBALS", "APPVAR_GlobalWindowHeight"), std::to_string(window_.Height()));
+  EXPECT_EQ(UserValue("System/GLOBALS", "APPVAR_GlobalWindowLeft"), std::to_string(window_.Left()));
+}
+
+TEST_F(MainWindowTest, StartUpWithoutACarrierTakesTheLastOneAndTheBoundsButDoesNotConnect) {
+  home_.Write("Harwelt Software/Carrieru.xml",
+              "<ZUVSettings><System><GLOBALS><APPVAR_LastCarrierID>HUSH</APPVAR_LastCarrierID>"
+              "<APPVAR_GlobalWindowWidth>640</APPVAR_GlobalWindowWidth>"
+              "<APPVAR_GlobalWindowHeight>$1C2</APPVAR_GlobalWindowHeight>"
+              "</GLOBALS></System></ZUVSettings>");
+  SetCommandLine({"autoconnect=1"});
+  const bool shown = StartWindow([&] {
+    EXPECT_EQ(window_.CarrierID(), "HUSH");
+    EXPECT_EQ(window_.cbDescription->Text(), "Hush Casualty");
+    ASSERT_TRUE(WaitUntil([&] { return window_.Width() == 640; }));
+    EXPECT_EQ(window_.Height(), 450);
+    EXPECT_EQ(Var("Connects"), "");
+  });
+  EXPECT_TRUE(shown);
+}
+
+TEST_F(MainWindowTest, AutoConnectRunsConnectAndShowsTheResponsePage) {
+  SetCommandLine({"carrierid=acme", "autoconnect=1"});
+  QImage picture;
+  const bool shown = StartWindow([&] {
+    EXPECT_EQ(Var("Connects"), "1");
+    EXPECT_EQ(window_.lblStatus->Caption(), "Sent.");
+    EXPECT_TRUE(window_.btnConnect->Enabled());
+    ASSERT_TRUE(WaitUntil([&] { return !window_.wbResponse->Busy(); }));
+    EXPECT_EQ(window_.wbResponse->PageText(), "Quote A-17 accepted");
+    // What a person sees: the page's blue background fills the response page.
+    ASSERT_TRUE(WaitUntil([&] {
+      picture = window_.Grab();
+      return PixelsOf(picture, qRgb(20, 90, 160)) > 20000;
+    }));
+  });
+  EXPECT_TRUE(shown);
+  EXPECT_GT(PixelsOf(picture, qRgb(20, 90, 160)), 20000);
+}
+
+TEST_F(MainWindowTest, SilentRunThatSucceedsNeverShowsTheWindow) {
+  SetCommandLine({"carrierid=acme", "silent=1"});
+  EXPECT_FALSE(StartWindow());
+  EXPECT_EQ(Var("Connects"), "1");
+  EXPECT_TRUE(window_.Silent());
+  EXPECT_FALSE(window_.Visible());
+  window_.EndRun();
+  // A silent run keeps nothing of the window across runs.
+  EXPECT_EQ(UserValue("System/GLOBALS", "APPVAR_LastCarrierID"), "");
+}
+
+TEST_F(MainWindowTest, SilentRunThatFailsShowsTheWindowWithTheStatus) {
+  SetCommandLine({"carrierid=broken", "silent=1"});
+  const bool shown = StartWindow([&] {
+    EXPECT_EQ(window_.lblStatus->Caption(), "Communication not complete.");
+    EXPECT_FALSE(window_.Silent());
+  });
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(Messages(), std::vector<std::string>{"The carrier service is down."});
+}
+
+TEST_F(MainWindowTest, ConnectThatTheScriptMakesSilentClosesTheWindow) {
+  SetCommandLine({"carrierid=quiet"});
+  const bool shown = StartWindow([&] {
+    window_.btnConnect->Click();
+    EXPECT_TRUE(window_.Silent());
+    EXPECT_NE(window_.ModalResult(), 0);  // the modal loop ends
+  });
+  EXPECT_TRUE(shown);
+}
+
+TEST_F(MainWindowTest, AutoCloseAfterAStartUpConnectStillShowsTheWindow) {
+  SetCommandLine({"carrierid=acme", "autoconnect=1", "autoclose=1"});
+  EXPECT_TRUE(StartWindow([&] { EXPECT_EQ(Var("Connects"), "1"); }));
+}
+
+TEST_F(MainWindowTest, ActionFileKeepsTheWindowHiddenWhetherConnectSucceedsOrFails) {
+  SetCommandLine({ActionFile("vnintegration")});
+  EXPECT_FALSE(StartWindow());
+  EXPECT_EQ(Var("Connects"), "1");
+  EXPECT_TRUE(window_.Silent());
+}
+
+TEST_F(MainWindowTest, ActionFileWithAFailingConnectStaysHidden) {
+  WriteApplicationLayer("<Carriers><ACME><ConnectMode>Fail</ConnectMode></ACME></Carriers>");
+  SetCommandLine({ActionFile("vnintegration")});
+  EXPECT_FALSE(StartWindow());
+  EXPECT_EQ(Messages(), std::vector<std::string>{"The carrier service is down."});
+}
+
+TEST_F(MainWindowTest, ActionWordInOtherCaseIsNoActionFile) {
+  WriteApplicationLayer("<Carriers><ACME><ConnectMode>Fail</ConnectMode></ACME></Carriers>");
+  SetCommandLine({ActionFile("VNINTEGRATION")});
+  EXPECT_TRUE(StartWindow());
+}
+
+TEST_F(MainWindowTest, CloseAsksToSaveChangesFirst) {
+  SetCommandLine({"carrierid=acme"});
+  EXPECT_TRUE(StartWindow([&] {
+    window_.vleSettings->SetCells(1, 2, "asmith");
+    ASSERT_TRUE(window_.btnApply->Enabled());
+    dialogs_->messageAnswers = {platform::ModalResult::Cancel};
+    window_.btnClose->Click();
+    EXPECT_EQ(window_.ModalResult(), 0);
+    EXPECT_EQ(window_.pcPages->ActivePage(), window_.tsSettings);
+    ASSERT_EQ(dialogs_->messages.size(), 1u);
+    EXPECT_EQ(dialogs_->messages[0].text, "Changes will be saved before proceeding.");
+    EXPECT_EQ(dialogs_->messages[0].caption, "Save Settings?");
+    EXPECT_EQ(dialogs_->messages[0].type, platform::MsgDlgType::Confirmation);
+
+    dialogs_->messageAnswers = {platform::ModalResult::OK};
+    window_.btnClose->Click();
+    EXPECT_NE(window_.ModalResult(), 0);
+    EXPECT_FALSE(window_.btnApply->Enabled());  // saved
+  }));
+  EXPECT_EQ(UserValue("Carriers/ACME", "UserName"), "asmith");
+}
+
+TEST_F(MainWindowTest, DefaultAsksAndLoadsTheShippedValuesAsUnsavedChanges) {
+  home_.Write("Harwelt Software/Carrieru.xml",
+              "<ZUVSettings><Carriers><ACME><UserName>mine</UserName></ACME></Carriers></ZUVSettings>");
+  SetCommandLine({"carrierid=acme"});
+  EXPECT_TRUE(StartWindow([&] {
+    EXPECT_EQ(Rows()[2], "User name=mine");
+    dialogs_->messageAnswers = {platform::ModalResult::Cancel};
+    window_.btnDefault->Click();
+    EXPECT_EQ(dialogs_->messages.back().text, "Default settings will be loaded. Continue?");
+    EXPECT_EQ(dialogs_->messages.back().caption, "Continue?");
+    EXPECT_EQ(Rows()[2], "User name=mine");
+    EXPECT_FALSE(window_.btnApply->Enabled());
+
+    dialogs_->messageAnswers = {platform::ModalResult::OK};
+    window_.btnDefault->Click();
+    EXPECT_EQ(Rows()[2], "User name=jdoe");
+    EXPECT_TRUE(window_.btnApply->Enabled());
+    EXPECT_TRUE(window_.btnDefault->Enabled());
+
+    // Apply saves them; the sender stays disabled until the next change.
+    window_.btnApply->Click();
+    EXPECT_FALSE(window_.btnApply->Enabled());
+    EXPECT_TRUE(window_.btnConnect->Enabled());
+  }));
+  EXPECT_EQ(UserSettings().find("mine"), std::string::npos);
+}
+
+TEST_F(MainWindowTest, FailedLoadsAndSavesSayWhatFailedAndEmptyTheGrid) {
+  SetCommandLine({"carrierid=nobody"});
+  EXPECT_TRUE(StartWindow([&] {
+    EXPECT_EQ(window_.lblStatus->Caption(), "Attempt to load settings failed.");
+    EXPECT_TRUE(Rows().empty());
+    EXPECT_FALSE(window_.btnApply->Enabled());
+  }));
+  EXPECT_EQ(Messages(), std::vector<std::string>{"CarrierID 'NOBODY' is not in the carrier list."});
+}
+
+TEST_F(MainWindowTest, CtrlSSavesEvenWhileApplyIsDisabled) {
+  SetCommandLine({"carrierid=acme"});
+  EXPECT_TRUE(StartWindow([&] {
+    window_.vleSettings->SetCells(1, 2, "typed");
+    window_.btnApply->SetEnabled(false);
+    tk::SendKey(window_.cbDescription, 'S', tk::TShiftState(tk::ssCtrl) | tk::ssShift);
+    Pump(100);
+    EXPECT_EQ(UserValue("Carriers/ACME", "UserName"), "jdoe");
+    tk::SendKey(window_.cbDescription, 'S', tk::ssCtrl);
+    ASSERT_TRUE(WaitUntil([&] { return UserValue("Carriers/ACME", "UserName") == "typed"; }, 3000));
+  }));
+}
+
+TEST_F(MainWindowTest, PickingAnotherCarrierLoadsIt) {
+  SetCommandLine({"carrierid=acme"});
+  EXPECT_TRUE(StartWindow([&] {
+    window_.cbDescription->SetItemIndex(2);  // Hush Casualty
+    window_.cbDescription->OnSelect(window_.cbDescription);
+    EXPECT_EQ(window_.CarrierID(), "HUSH");
+    EXPECT_TRUE(Rows().empty());
+    // With unsaved changes and the question answered Cancel, the display stays on the carrier.
+    window_.cbDescription->SetItemIndex(0);
+    window_.cbDescription->OnSelect(window_.cbDescription);
+    ASSERT_EQ(window_.CarrierID(), "ACME");
+    window_.vleSettings->SetCells(1, 2, "unsaved");
+    dialogs_->messageAnswers = {platform::ModalResult::Cancel};
+    window_.cbDescription->SetItemIndex(1);
+    window_.cbDescription->OnSelect(window_.cbDescription);
+    EXPECT_EQ(window_.CarrierID(), "ACME");
+    EXPECT_EQ(window_.cbDescription->ItemIndex(), 0);
+  }));
+}
+
+TEST_F(MainWindowTest, DebugMenuComesFromShiftCtrlAltRightClickAndShowsEveryRow) {
+  SetCommandLine({"carrierid=acme"});
+  EXPECT_TRUE(StartWindow([&] {
+    QWidget* button = window_.btnClose->Widget();
+    const auto press = [&](Qt::KeyboardModifiers modifiers) {
+      QMouseEvent event(QEvent::MouseButtonPress, QPointF(5, 5), button->mapToGlobal(QPointF(5, 5)),
+                        Qt::RightButton, Qt::RightButton, modifiers);
+      QApplication::sendEvent(button, &event);
+      QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), button->mapToGlobal(QPointF(5, 5)),
+                          Qt::RightButton, Qt::NoButton, modifiers);
+      QApplication::sendEvent(button, &release);
+    };
+    press(Qt::ShiftModifier | Qt::ControlModifier);
+    Pump(50);
+    EXPECT_FALSE(window_.pmPages->Menu()->isVisible());
+    press(Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    ASSERT_TRUE(WaitUntil([&] { return window_.pmPages->Menu()->isVisible(); }, 3000));
+    window_.miDebug->Action()->trigger();
+    window_.pmPages->Menu()->close();
+
+    EXPECT_TRUE(window_.DebugMode());
+    EXPECT_TRUE(window_.miDebug->Checked());
+    EXPECT_TRUE(TransformerDebugMode());
+    EXPECT_EQ(Var("APPVAR_Debug"), "1");
+    // Hidden rows show, read-only rows can be edited.
+    EXPECT_EQ(Rows().front(), "ConnectMode=Page");
+    EXPECT_FALSE(window_.IsRowReadOnly(2));
+
+    window_.miDebug->Click();
+    EXPECT_FALSE(window_.DebugMode());
+    EXPECT_EQ(Var("APPVAR_Debug"), "0");
+    EXPECT_EQ(Rows().front(), "=Agency sign-on");
+  }));
+}
+
+// The cell as the grid draws it, into an image of the cell's size.
+QImage PaintedCell(TfrmMain& window, int col, int row) {
+  const tk::TRect rect = window.vleSettings->CellRect(col, row);
+  QImage image(rect.Width(), rect.Height(), QImage::Format_RGB32);
+  image.fill(Qt::magenta);
+  QPainter painter(&image);
+  painter.translate(-rect.Left, -rect.Top);
+  window.vleSettings->PaintCell(&painter, col, row, rect.ToQRect(), {});
+  return image;
+}
+
+TEST_F(MainWindowTest, GridDrawsDividersReadOnlyAndEncryptedRows) {
+  SetCommandLine({"carrierid=acme"});
+  EXPECT_TRUE(StartWindow([&] {
+    window_.pcPages->SetActivePage(window_.tsSettings);
+    Pump(50);
+    // Divider: the button face across the value cell, bold heading in the middle.
+    const QImage divider = PaintedCell(window_, 1, 0);
+    EXPECT_GT(PixelsOf(divider, tk::ColorToQColor(tk::clBtnFace).rgb()), divider.width() * divider.height() / 2);
+    // Read-only value: grey text.
+    EXPECT_GT(PixelsOf(PaintedCell(window_, 1, 1), qRgb(128, 128, 128)), 0);
+    EXPECT_EQ(PixelsOf(PaintedCell(window_, 1, 2), qRgb(128, 128, 128)), 0);
+    // Encrypted value: drawn as one star per character, exactly as a plain "****".
+    const QImage secret = PaintedCell(window_, 1, 3);
+    window_.vleSettings->SetCells(1, 2, "****");
+    EXPECT_EQ(secret, PaintedCell(window_, 1, 2));
+  }));
+}
+
+TEST_F(MainWindowTest, EncryptedValueIsEditedInTheMaskedEditorAndReadOnlyRowsCannotBeSelected) {
+  SetCommandLine({"carrierid=acme"});
+  EXPECT_TRUE(StartWindow([&] {
+    window_.pcPages->SetActivePage(window_.tsSettings);
+    Pump(50);
+    window_.vleSettings->SetRow(2);
+    window_.vleSettings->SetRow(1);  // read-only: refused
+    EXPECT_EQ(window_.vleSettings->Row(), 2);
+    EXPECT_FALSE(window_.meEditor->Visible());
+
+    window_.vleSettings->SetCol(1);
+    window_.vleSettings->SetRow(3);
+    ASSERT_EQ(window_.vleSettings->Row(), 3);
+    EXPECT_TRUE(window_.meEditor->Visible());
+    EXPECT_EQ(window_.meEditor->Text(), "abcd");
+    EXPECT_EQ(window_.meEditor->PasswordChar(), QChar('*'));
+    window_.meEditor->SetText("wxyz12");
+    std::uint16_t key = tk::VK_UP;
+    window_.meEditor->OnKeyDown(window_.meEditor, key, {});
+    EXPECT_EQ(key, 0);
+    EXPECT_EQ(window_.vleSettings->Cells(1, 3), "wxyz12");
+    EXPECT_FALSE(window_.meEditor->Visible());
+    EXPECT_TRUE(window_.btnApply->Enabled());
+  }));
+}
+
+TEST_F(MainWindowTest, ColourPulseRunsWhenTheScriptsSwitchItOn) {
+  WriteApplicationLayer("<System><GLOBALS><APPVAR_DemoToggle>1</APPVAR_DemoToggle></GLOBALS></System>");
+  SetCommandLine({"carrierid=acme"});
+  EXPECT_TRUE(StartWindow([&] {
+    EXPECT_TRUE(window_.tiShowDynamic->Enabled());
+    EXPECT_EQ(window_.tiShowDynamic->Interval(), 20);
+    EXPECT_EQ(window_.DemoColor(), 0x0000FFu);
+    EXPECT_EQ(window_.pnlResponse->BorderWidth(), 8);
+    EXPECT_EQ(window_.pnlResponse->BevelInner(), tk::bvLowered);
+    ASSERT_TRUE(WaitUntil([&] { return window_.Pulse().Level() >= 50; }, 3000));
+    EXPECT_NE(window_.lblTitle->Color(), tk::clWindow);
+  }));
+}
+
+TEST_F(MainWindowTest, BadDemoToggleEndsTheStartUpWithItsConversionError) {
+  WriteApplicationLayer("<System><GLOBALS><APPVAR_DemoToggle>perhaps</APPVAR_DemoToggle></GLOBALS></System>");
+  SetCommandLine({"carrierid=acme"});
+  EXPECT_THROW(StartWindow(), platform::ConvertError);
+}
+
+TEST_F(MainWindowTest, EndOfRunDeletesThePagesWhenAsked) {
+  WriteApplicationLayer("<System><GLOBALS><APPVAR_DeleteTempFilesOnClose>1</APPVAR_DeleteTempFilesOnClose></GLOBALS></System>");
+  SetCommandLine({"carrierid=acme", "silent=1"});
+  temp_.Write("other.txt", "stays");
+  EXPECT_FALSE(StartWindow());
+  bool page = false;
+  for (const auto& entry : std::filesystem::directory_iterator(temp_.Path()))
+    page |= entry.path().filename().string().starts_with("ZUV");
+  EXPECT_TRUE(page);
+  window_.EndRun();
+  for (const auto& entry : std::filesystem::directory_iterator(temp_.Path()))
+    EXPECT_FALSE(entry.path().filename().string().starts_with("ZUV")) << entry.path();
+  EXPECT_EQ(temp_.Read("other.txt"), "stays");
+}
+
+TEST_F(MainWindowTest, IntegrationModeRunsItsOperationWithoutShowingTheWindow) {
+  SetCommandLine({}, "Quorin.exe");
+  window_.StartProcessIntegration();
+  EXPECT_EQ(Messages(), std::vector<std::string>{"Integration reached for 12345."});
+  EXPECT_FALSE(window_.Visible());
+  EXPECT_FALSE(window_.wbResponse->EngineStarted());
+  window_.EndRun();
+  // The end of the run saved the GLOBALS with the window's initial bounds.
+  EXPECT_EQ(UserValue("System/GLOBALS", "APPVAR_GlobalWindowWidth"), std::to_string(window_.Width()));
+}
+
+}  // namespace
+}  // namespace zuv
