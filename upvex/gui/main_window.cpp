@@ -53,6 +53,12 @@ bool AskOkCancel(const std::string& text, const std::string& caption,
   return platform::Dialogs().ShowMessage(request) == platform::ModalResult::OK;
 }
 
+// No display and the headless dialog service: every question is answered as Cancel, and a
+// modal window would wait for ever.
+bool NobodyCanAnswer() {
+  return tk::NoDisplay() && dynamic_cast<platform::HeadlessDialogService*>(&platform::Dialogs());
+}
+
 std::string CaptionOf(const tk::TComponent* component) {
   return component ? component->property("Caption").toString().toStdString() : std::string();
 }
@@ -307,6 +313,13 @@ void TfrmMain::Start() {
   }
   if (!FSilent) {
     Hide();
+    if (NobodyCanAnswer()) {
+      // Without a display nobody could close the window: it ends as Close would end it.
+      platform::Dialogs().ShowMessage({"The window was not shown: no display is available.",
+                                       std::string(kTitle), platform::MsgDlgType::Information,
+                                       platform::mbOK, platform::mbOK});
+      return;
+    }
     ShowModal();
   }
 }

@@ -36,7 +36,9 @@ class TfrmMain : public tk::TForm {
   ~TfrmMain() override;
 
   // Upload mode: starts the bridge, loads the carrier, may connect at once, and shows the
-  // window modally unless the run is silent; returns when the run is over.
+  // window modally unless the run is silent; returns when the run is over. Without a display
+  // and with the headless dialog service (nobody to close it), the window ends at once as
+  // Close would end it, saying so through the dialog service.
   void Start();
   // Integration mode: starts the bridge and runs APPVAR_StartIntegration for "12345".
   void StartProcessIntegration();
