@@ -147,8 +147,10 @@ class UpvexFixture : public ::testing::Test {
     return texts;
   }
 
-  // The user layer of the tests' carrier settings.
-  std::string UserSettings() const { return ReadText(home_.Path("Harwelt Software/Carrieru.xml")); }
+  // A user layer: by default that of the tests' carrier settings.
+  std::string UserSettings(const std::string& file = "Carrieru.xml") const {
+    return ReadText(home_.Path("Harwelt Software/" + file));
+  }
 
   RaterFolder rater_;
   testsupport::TempDir home_;

@@ -1,0 +1,132 @@
+// Whole upload runs of the program with the shipped Data folder against the sample carrier
+// service on 127.0.0.1.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <filesystem>
+
+#include "carrier_service.h"
+#include "rater_settings.h"
+#include "toolkit/control.h"
+#include "upvex/gui/main_window.h"
+#include "upvex/gui/program.h"
+#include "upvex_fixture.h"
+
+namespace zuv {
+namespace {
+
+namespace fs = std::filesystem;
+using upvextest::PixelsOf;
+using upvextest::ReadText;
+using upvextest::UpvexFixture;
+
+std::string ShippedData() {
+  return (fs::path(ZUV_TEST_DATA_DIR).parent_path().parent_path().parent_path() / "data").string();
+}
+
+class UploadRunTest : public UpvexFixture {
+ protected:
+  UploadRunTest() {
+    fs::remove_all(rater_.Path("DATA"));
+    fs::copy(ShippedData(), rater_.Path("Data"), fs::copy_options::recursive);
+  }
+
+  void UseService(sample::TCarrierService& service) {
+    const int port = service.Start(0);
+    rater_.Write("Data/Upvexa.xml",
+                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ZUVSettings><Carriers><SAMPLE><ServiceHost>127.0.0.1:" +
+                     std::to_string(port) + "</ServiceHost></SAMPLE></Carriers></ZUVSettings>\n");
+  }
+
+  sample::TCarrierServiceOptions Options(std::string key = {}) {
+    sample::TCarrierServiceOptions options;
+    options.signingKey = key.empty() ? sample::ReadRaterSigningKey(rater_.Path()) : key;
+    return options;
+  }
+
+  int Run(std::vector<std::string> arguments) {
+    std::vector<std::string> words{rater_.Path("Upvex.exe")};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    return RunUpvexProgram(static_cast<int>(argv.size()), argv.data());
+  }
+
+  // Closes the program's window once it waits modally, remembering its status line.
+  void CloseTheWindowWhenShown() {
+    auto* timer = new QTimer(qApp);
+    QObject::connect(timer, &QTimer::timeout, [this, timer] {
+      for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* window = dynamic_cast<TfrmMain*>(tk::ControlOfWidget(widget));
+        if (!window || !window->Modal() || !window->Visible()) continue;
+        status_ = window->lblStatus->Caption();
+        timer->deleteLater();
+        timer->stop();
+        window->Close();
+        return;
+      }
+    });
+    timer->start(20);
+  }
+
+  std::string status_;
+};
+
+TEST_F(UploadRunTest, SilentUploadSendsTheSignedQuoteAndShowsTheAnswerPage) {
+  sample::TCarrierService service(Options());
+  UseService(service);
+  const std::string picture = temp_.Path("window.png");
+  testsupport::ScopedEnv screenshot("ZUV_SCREENSHOT", picture.c_str());
+
+  EXPECT_EQ(Run({"carrierid=SAMPLE", "silent=1"}), 0);
+  EXPECT_TRUE(Messages().empty()) << Messages().front();
+  EXPECT_EQ(service.RefusedRequests(), 0);
+  // The quote number is remembered in the user's layer.
+  EXPECT_NE(UserSettings("Upvexu.xml").find("SMQ-"), std::string::npos) << UserSettings("Upvexu.xml");
+  // The picture shows the rendered page: the answer's green notice and the heading's blue.
+  const QImage image(QString::fromStdString(picture));
+  ASSERT_FALSE(image.isNull());
+  EXPECT_GT(PixelsOf(image, qRgb(225, 242, 225)), 2000);
+}
+
+TEST_F(UploadRunTest, ServiceFailuresAreShownAndTheWindowTellsTheStatus) {
+  struct Case {
+    const char* name;
+    std::function<std::unique_ptr<sample::TCarrierService>()> service;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"wrong key",
+       [&] { return std::make_unique<sample::TCarrierService>(Options("ffffffffffffffffffffffffffffffff")); },
+       "refused the request's signature"},
+      {"garbage",
+       [&] {
+         auto options = Options();
+         options.answerGarbage = true;
+         return std::make_unique<sample::TCarrierService>(options);
+       },
+       "carrier service"},
+      {"down", [] { return std::unique_ptr<sample::TCarrierService>(); }, "could not be reached"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dialogs_->messages.clear();
+    std::unique_ptr<sample::TCarrierService> service = c.service();
+    if (service) {
+      UseService(*service);
+    } else {
+      sample::TCarrierService closed(Options());
+      UseService(closed);  // a port that nobody listens on once this one has stopped
+    }
+    CloseTheWindowWhenShown();
+    EXPECT_EQ(Run({"carrierid=SAMPLE", "silent=1"}), 0);
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_NE(Messages()[0].find(c.message), std::string::npos) << Messages()[0];
+    EXPECT_EQ(status_, "Communication not complete.");
+    EXPECT_EQ(UserSettings("Upvexu.xml").find("SMQ-"), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace zuv
