@@ -116,26 +116,30 @@ class Utf8WhileWriting {
   xmlDocPtr doc_;
 };
 
-// libxml2 writes namespace declarations as they are, unescaped; while the tree is written,
-// each value that needs it holds its escaped form instead.
-class EscapedNamespaces {
+// libxml2 writes namespace declarations and the attribute defaults of a DTD as they are,
+// unescaped; while the tree is written, each value that needs it holds its escaped form.
+class EscapedLiterals {
  public:
-  EscapedNamespaces() = default;
-  ~EscapedNamespaces() {
-    for (auto& [ns, original] : swapped_) {
-      xmlFree(const_cast<xmlChar*>(ns->href));
-      ns->href = original;
+  EscapedLiterals() = default;
+  ~EscapedLiterals() {
+    for (auto& [slot, original] : swapped_) {
+      xmlFree(const_cast<xmlChar*>(*slot));
+      *slot = original;
     }
   }
-  EscapedNamespaces(const EscapedNamespaces&) = delete;
-  EscapedNamespaces& operator=(const EscapedNamespaces&) = delete;
+  EscapedLiterals(const EscapedLiterals&) = delete;
+  EscapedLiterals& operator=(const EscapedLiterals&) = delete;
 
   void Escape(xmlNodePtr top) {
     xmlNodePtr cur = top;
     while (cur != nullptr) {
       if (cur->type == XML_ELEMENT_NODE)
-        for (xmlNsPtr ns = cur->nsDef; ns != nullptr; ns = ns->next) Swap(cur->doc, ns);
-      // Only documents and elements hold elements.
+        for (xmlNsPtr ns = cur->nsDef; ns != nullptr; ns = ns->next) Swap(cur->doc, &ns->href);
+      if (cur->type == XML_DTD_NODE)
+        for (xmlNodePtr decl = cur->children; decl != nullptr; decl = decl->next)
+          if (decl->type == XML_ATTRIBUTE_DECL)
+            Swap(cur->doc, &reinterpret_cast<xmlAttributePtr>(decl)->defaultValue);
+      // Only documents and elements hold elements (a DTD's declarations were seen above).
       const bool holds = cur->type == XML_ELEMENT_NODE || cur->type == XML_DOCUMENT_NODE ||
                          cur->type == XML_HTML_DOCUMENT_NODE;
       if (holds && cur->children != nullptr) {
@@ -148,22 +152,24 @@ class EscapedNamespaces {
   }
 
  private:
-  void Swap(xmlDocPtr doc, xmlNsPtr ns) {
-    if (ns->href == nullptr) return;
-    const std::string_view value(reinterpret_cast<const char*>(ns->href));
+  // The original text stays where libxml2 keeps it (perhaps its dictionary) and comes back
+  // before anything could free it.
+  void Swap(xmlDocPtr doc, const xmlChar** slot) {
+    if (*slot == nullptr) return;
+    const std::string_view value(reinterpret_cast<const char*>(*slot));
     if (value.find_first_of("&<>\"\t\n\r") == std::string_view::npos) return;
     // The markup of the value, escaped by libxml2's own rule for attribute values.
     std::unique_ptr<xmlBuffer, BufferFree> markup(xmlBufferCreate());
     if (!markup) throw std::bad_alloc();
-    xmlAttrSerializeTxtContent(markup.get(), doc, nullptr, ns->href);
+    xmlAttrSerializeTxtContent(markup.get(), doc, nullptr, *slot);
     swapped_.reserve(swapped_.size() + 1);
     xmlChar* escaped = xmlStrdup(xmlBufferContent(markup.get()));
     if (escaped == nullptr) throw std::bad_alloc();
-    swapped_.emplace_back(ns, ns->href);
-    ns->href = escaped;
+    swapped_.emplace_back(slot, *slot);
+    *slot = escaped;
   }
 
-  std::vector<std::pair<xmlNsPtr, const xmlChar*>> swapped_;
+  std::vector<std::pair<const xmlChar**, const xmlChar*>> swapped_;
 };
 
 }  // namespace
@@ -207,8 +213,8 @@ std::string WriteNode(xmlNodePtr node) {
     AppendWithCrLf(out, declaration.data(), declaration.size());
   }
   Utf8WhileWriting utf8(node->doc);
-  EscapedNamespaces namespaces;
-  namespaces.Escape(node);
+  EscapedLiterals literals;
+  literals.Escape(node);
   xmlSaveCtxtPtr save = xmlSaveToIO(WriteToString, nullptr, &out, "UTF-8",
                                     XML_SAVE_NO_DECL | XML_SAVE_AS_XML);
   if (save == nullptr) throw std::bad_alloc();

@@ -38,7 +38,7 @@ struct DocSlot;
 inline constexpr int kXmlMaxDepth = 10000;
 
 // Raises EDomException "Invalid character error." unless name, taken whole, is an XML name in
-// valid UTF-8.
+// valid UTF-8 with one colon at most: an element or attribute name that reads back.
 void CheckXmlName(std::string_view name);
 
 class TzuvXMLNode;

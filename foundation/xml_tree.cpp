@@ -230,13 +230,24 @@ bool NameIsNoCase(const xmlNode* node, std::string_view name) {
   return platform::utf8::SameTextAscii(NodeName(node), name);
 }
 
-void CheckName(std::string_view name) {
+namespace {
+
+void CheckXmlNameText(std::string_view name) {
   // libxml2 reads a byte that starts no UTF-8 sequence as a character of its own, so the
   // encoding is checked first, on the whole name.
   const std::string text(name);
   if (text.empty() || text.size() != std::strlen(text.c_str()) ||
       !platform::utf8::IsValid(text) || xmlValidateName(X(text), 0) != 0)
     throw EDomException("Invalid character error.");
+}
+
+}  // namespace
+
+void CheckName(std::string_view name) {
+  CheckXmlNameText(name);
+  // The parser reads element and attribute names by the namespace rules, which allow one
+  // colon at most.
+  if (std::count(name.begin(), name.end(), ':') > 1) throw EDomException("Invalid character error.");
 }
 
 // --- Navigation
@@ -585,7 +596,7 @@ xmlNodePtr NewCDataNode(xmlDocPtr doc, std::string_view text) {
 }
 
 xmlNodePtr NewPINode(xmlDocPtr doc, std::string_view target, std::string_view data) {
-  CheckName(target);
+  CheckXmlNameText(target);
   // "xml" in any case is reserved for the declaration.
   if (platform::utf8::SameTextAscii(target, "xml")) throw EDomException("Invalid character error.");
   return Registered(xmlNewDocPI(doc, X(std::string(target)), X(XmlSafePIData(data))));

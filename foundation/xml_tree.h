@@ -68,7 +68,7 @@ std::string NodeName(const xmlNode* node);
 bool NameIs(const xmlNode* node, std::string_view name);          // exact
 bool NameIsNoCase(const xmlNode* node, std::string_view name);    // ASCII case ignored
 // Raises EDomException "Invalid character error." unless name, taken whole, is an XML name
-// in valid UTF-8.
+// in valid UTF-8 with one colon at most (an element or attribute name that reads back).
 void CheckName(std::string_view name);
 
 // --- Navigation as the DOM sees it: the DTD's declarations and the content of entity

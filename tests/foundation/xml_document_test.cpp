@@ -404,6 +404,44 @@ TEST(XmlDocumentTest, NamesWithBytesThatAreNotUtf8AreRefused) {
   EXPECT_EQ(again.DocumentElement()->GetAttributeValue("\xC3\xA9t\xC3\xA9"), "x");
 }
 
+// The parser reads names with namespace rules: a name with more than one colon does not read
+// back, so it is refused for elements and attributes; a prefixed name is a name like others.
+TEST(XmlDocumentTest, NamesWithMoreThanOneColonAreRefused) {
+  TzuvXMLDocument doc;
+  doc.StringToDOM("<r xmlns:p=\"urn:p\"/>");
+  doc.DomDocument()->SetAutoFormatting(false);
+  TzuvXMLNode* root = doc.DocumentElement();
+  const std::string before = doc.DOMToBytes();
+  for (const char* name : {"a:b:c", "p::x", "::"}) {
+    EXPECT_EQ(MessageOf([&] { doc.DomDocument()->CreateXMLElement(name); }),
+              "Invalid character error.") << name;
+    EXPECT_EQ(MessageOf([&] { root->SetAttributeValue(name, "v"); }), "Invalid character error.")
+        << name;
+    EXPECT_EQ(MessageOf([&] { doc.WriteField(std::string("ok/") + name, "v"); }),
+              "Invalid character error.") << name;
+  }
+  EXPECT_EQ(doc.DOMToBytes(), before);
+  doc.WriteField("p:x", "1");
+  root->SetAttributeValue("p:a", "2");
+  TzuvXMLDocument again;
+  again.StringToDOM(doc.DOMToString());
+  EXPECT_EQ(again.ReadField("p:x"), "1");
+  EXPECT_EQ(again.DocumentElement()->GetAttributeValue("p:a"), "2");
+}
+
+// Attribute defaults declared in the document's own DTD are written escaped, so the document
+// reads back with the same defaults.
+TEST(XmlDocumentTest, DeclaredAttributeDefaultsAreWrittenEscaped) {
+  TzuvXMLDocument doc;
+  doc.StringToDOM("<!DOCTYPE r [<!ATTLIST r a CDATA \"x&#34;y'&lt;&amp;&#9;z\">]><r/>");
+  const std::string bytes = doc.DOMToBytes();
+  TzuvXMLDocument again;
+  std::istringstream in(bytes);
+  ASSERT_EQ(MessageOf([&] { again.LoadFromStream(&in); }), "(no exception)") << bytes;
+  EXPECT_EQ(again.DOMToBytes(), bytes);
+  EXPECT_EQ(again.DocumentElement()->GetAttributeValue("a"), "x\"y'<&\tz");
+}
+
 // Only regular files are read: a device or a pipe gives the file error at once.
 TEST(XmlDocumentTest, FilesThatAreNotRegularGiveTheFileError) {
   testsupport::TempDir dir;
