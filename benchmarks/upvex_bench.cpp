@@ -1,0 +1,289 @@
+// The Upvex program's own costs.
+//
+// - QuorinStartToRaterStarted: Quorin.exe (the built binary in a laid-out rater folder with the
+//   shipped data) from its start until the desktop rater (the stand-in) has started, beside
+//   EmptyQtProgramStart, a program that only makes and ends a QApplication. The integration
+//   mode must not start the browser engine: the counter browser_engine_started says whether
+//   it did.
+// - UpvexSilentUpload: Upvex.exe carrierid=SAMPLE silent=1 against the sample carrier service,
+//   from start to exit.
+// - UploadParts: the same upload in-process, split into its parts: start-up (window, request
+//   bridge and the carrier's settings), script (building the request and reading the answer
+//   into a page), HTTP (signing and the round trip) and page render (until the response
+//   browser has completed the page).
+//
+// The rater folder comes from ZUV_RATER_DIR, else <build>/rater; the sample service from
+// ZUV_CARRIER_SERVICE, else <build>/samples/carrier_service/carrier_service.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/ui/ui_instruction_processor.h"
+#include "foundation/logger.h"
+#include "platform/command_line.h"
+#include "platform/dialogs.h"
+#include "platform/paths.h"
+#include "toolkit/application.h"
+#include "upvex/gui/main_window.h"
+#include "upvex/gui/request_bridge.h"
+#include "upvex/integration_run.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+fs::path BuildFolder() { return fs::read_symlink("/proc/self/exe").parent_path().parent_path(); }
+
+std::string Setting(const char* variable, const fs::path& fallback) {
+  const char* value = std::getenv(variable);
+  return value && *value ? std::string(value) : fallback.string();
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+double Milliseconds(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// A started child process; killed when still running at the end.
+class Child {
+ public:
+  Child(std::vector<std::string> words, const std::string& outputFile, int* pipeRead = nullptr) {
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    int fds[2] = {-1, -1};
+    if (pipeRead && ::pipe(fds) == 0) {
+      posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+      posix_spawn_file_actions_addclose(&actions, fds[0]);
+      posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    } else {
+      posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    }
+    if (::posix_spawn(&pid_, words[0].c_str(), &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    if (pipeRead) {
+      ::close(fds[1]);
+      *pipeRead = fds[0];
+    }
+  }
+  ~Child() {
+    if (pid_ > 0 && !done_) {
+      ::kill(pid_, SIGTERM);
+      Wait();
+    }
+  }
+  bool Started() const { return pid_ > 0; }
+  int Wait() {
+    int status = 0;
+    if (pid_ > 0 && !done_) ::waitpid(pid_, &status, 0);
+    done_ = true;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  bool done_ = false;
+};
+
+// The sample carrier service as its own process; the port comes from its first line.
+class SampleService {
+ public:
+  explicit SampleService(const std::string& raterFolder) {
+    const std::string program =
+        Setting("ZUV_CARRIER_SERVICE", BuildFolder() / "samples/carrier_service/carrier_service");
+    int out = -1;
+    child_ = std::make_unique<Child>(
+        std::vector<std::string>{program, "--port", "0", "--rater-folder", raterFolder, "--quiet"}, "", &out);
+    std::string line;
+    char c = 0;
+    while (out >= 0 && ::read(out, &c, 1) == 1 && c != '\n') line += c;
+    if (out >= 0) ::close(out);
+    const std::size_t colon = line.rfind(':');
+    if (colon != std::string::npos) port_ = std::atoi(line.c_str() + colon + 1);
+  }
+  int Port() const { return port_; }
+
+ private:
+  std::unique_ptr<Child> child_;
+  int port_ = 0;
+};
+
+// A rater folder laid out as the build lays it out, in a fresh temporary folder, with the
+// sample service's port in its application layers.
+class RaterCopy {
+ public:
+  RaterCopy() {
+    char pattern[] = "/tmp/zuv_upvex_bench_XXXXXX";
+    base_ = ::mkdtemp(pattern);
+    folder_ = base_ + "/rater/";
+    fs::copy(Setting("ZUV_RATER_DIR", BuildFolder() / "rater"), folder_, fs::copy_options::recursive);
+    fs::create_directories(base_ + "/home");
+    fs::create_directories(base_ + "/tmp");
+    ::setenv("XDG_DATA_HOME", (base_ + "/home").c_str(), 1);
+    ::setenv("TMPDIR", (base_ + "/tmp").c_str(), 1);
+    ::setenv("ZUV_STAND_IN_RATER_RECORD", Record().c_str(), 1);
+    service_ = std::make_unique<SampleService>(folder_);
+    const std::string host = "127.0.0.1:" + std::to_string(service_->Port());
+    std::ofstream(folder_ + "Data/Upvexa.xml")
+        << "<ZUVSettings><Carriers><SAMPLE><ServiceHost>" << host << "</ServiceHost></SAMPLE></Carriers></ZUVSettings>";
+    std::ofstream(folder_ + "Data/Quorina.xml")
+        << "<ZUVSettings><Quorin><ActivityURI>http://" << host
+        << "/webapps/ferrolink/svc/logger/log.aspx</ActivityURI></Quorin></ZUVSettings>";
+    std::ofstream(base_ + "/agency.txt") << "SAMPLEAMS|WHITFIELD, DANA|WORCESTER|MA|AUTOP\r\n";
+  }
+  ~RaterCopy() {
+    service_.reset();
+    std::error_code error;
+    fs::remove_all(base_, error);
+  }
+  bool Ready() const { return fs::exists(folder_ + "Quorin.exe") && service_->Port() > 0; }
+  const std::string& Folder() const { return folder_; }
+  std::string Record() const { return base_ + "/rater-call.txt"; }
+  std::string AgencyFile() const { return base_ + "/agency.txt"; }
+  std::string Output() const { return base_ + "/output.txt"; }
+
+ private:
+  std::string base_;
+  std::string folder_;
+  std::unique_ptr<SampleService> service_;
+};
+
+void EmptyQtProgramStart(benchmark::State& state) {
+  const std::string self = fs::read_symlink("/proc/self/exe").string();
+  for (auto _ : state) {
+    Child child({self, "--empty-qt-program"}, "/dev/null");
+    if (child.Wait() != 0) state.SkipWithError("the empty program failed");
+  }
+}
+BENCHMARK(EmptyQtProgramStart)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
+void QuorinStartToRaterStarted(benchmark::State& state) {
+  RaterCopy rater;
+  if (!rater.Ready()) {
+    state.SkipWithError("no laid-out rater folder or sample service");
+    return;
+  }
+  bool engineStarted = false;
+  for (auto _ : state) {
+    fs::remove(rater.Record());
+    const auto start = Clock::now();
+    Child quorin({rater.Folder() + "Quorin.exe", "/SYSTEM", "SAMPLEAMS", rater.AgencyFile()}, rater.Output());
+    while (!fs::exists(rater.Record()) && Clock::now() - start < std::chrono::seconds(30))
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    quorin.Wait();
+    engineStarted |= ReadFile(rater.Output()).find("WebEngine") != std::string::npos;
+    if (!fs::exists(rater.Record())) state.SkipWithError("the rater was not started");
+  }
+  state.counters["browser_engine_started"] = engineStarted ? 1 : 0;
+}
+BENCHMARK(QuorinStartToRaterStarted)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+
+void UpvexSilentUpload(benchmark::State& state) {
+  RaterCopy rater;
+  if (!rater.Ready()) {
+    state.SkipWithError("no laid-out rater folder or sample service");
+    return;
+  }
+  for (auto _ : state) {
+    Child upvex({rater.Folder() + "Upvex.exe", "carrierid=SAMPLE", "silent=1"}, rater.Output());
+    if (upvex.Wait() != 0) state.SkipWithError("the upload failed");
+  }
+}
+BENCHMARK(UpvexSilentUpload)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+void UploadParts(benchmark::State& state) {
+  RaterCopy rater;
+  if (!rater.Ready()) {
+    state.SkipWithError("no laid-out rater folder or sample service");
+    return;
+  }
+  platform::SetProgramPath(rater.Folder() + "Upvex.exe");
+  platform::SetProcessCommandLine(rater.Folder() + "Upvex.exe carrierid=SAMPLE");
+  double startup = 0, script = 0, http = 0, page = 0, firstPage = 0;
+  int rounds = 0;
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    auto window = std::make_unique<zuv::TfrmMain>();
+    zuv::TransformerStart(*window);
+    zuv::TransformerProcess("SAMPLE", "APPVAR_UpvexLoadSettings");
+    auto t1 = Clock::now();
+    zuv::TzuvUIInstructionProcessor& processor = *zuv::TransformerProcessor();
+    processor.Execute("[RunAtPath(\"Carriers/SAMPLE/BuildRequest\")]");
+    auto t2 = Clock::now();
+    processor.Execute("[RunAtPath(\"Shared/PostSigned\")]");
+    auto t3 = Clock::now();
+    processor.Execute("[RunAtPath(\"Carriers/SAMPLE/ReadAnswer\")][RunAtPath(\"Carriers/SAMPLE/BuildPage\")]");
+    auto t4 = Clock::now();
+    processor.Execute("[RunAtPath(\"Carriers/SAMPLE/Show\")]");
+    while (window->wbResponse->Busy() && Clock::now() - t4 < std::chrono::seconds(30))
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    auto t5 = Clock::now();
+    startup += Milliseconds(t1 - t0);
+    script += Milliseconds((t2 - t1) + (t4 - t3));
+    http += Milliseconds(t3 - t2);
+    if (rounds == 0)
+      firstPage = Milliseconds(t5 - t4);
+    else
+      page += Milliseconds(t5 - t4);
+    ++rounds;
+    state.PauseTiming();
+    window->EndRun();
+    window.reset();
+    state.ResumeTiming();
+  }
+  state.counters["startup_ms"] = startup / rounds;
+  state.counters["script_ms"] = script / rounds;
+  state.counters["http_ms"] = http / rounds;
+  state.counters["page_render_ms"] = rounds > 1 ? page / (rounds - 1) : 0;
+  state.counters["first_page_render_ms"] = firstPage;
+}
+// The first round starts the browser engine: its page is reported on its own
+// (first_page_render_ms); the other figures are averages.
+BENCHMARK(UploadParts)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(6);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
+  if (argc > 1 && std::string(argv[1]) == "--empty-qt-program") {
+    QApplication app(argc, argv);
+    QCoreApplication::processEvents();
+    return 0;
+  }
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  QApplication app(argc, argv);
+  tk::Application().Initialize();
+  platform::SetDialogService(std::make_unique<platform::HeadlessDialogService>());
+  zuv::InitializeIntegrationUnit();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  zuv::FinalizeIntegrationUnit();
+  return 0;
+}
