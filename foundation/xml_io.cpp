@@ -172,6 +172,19 @@ class EscapedLiterals {
   std::vector<std::pair<const xmlChar**, const xmlChar*>> swapped_;
 };
 
+// libxml2 drops a declared attribute default that does not fit its type but keeps the
+// declaration without a default, which it would write as a declaration XML does not allow:
+// such a declaration stands as #IMPLIED.
+void ImpliedWhereTheDefaultWasDropped(xmlDocPtr doc) {
+  if (doc->intSubset == nullptr) return;
+  for (xmlNodePtr decl = doc->intSubset->children; decl != nullptr; decl = decl->next) {
+    if (decl->type != XML_ATTRIBUTE_DECL) continue;
+    auto* attribute = reinterpret_cast<xmlAttributePtr>(decl);
+    if (attribute->def == XML_ATTRIBUTE_NONE && attribute->defaultValue == nullptr)
+      attribute->def = XML_ATTRIBUTE_IMPLIED;
+  }
+}
+
 }  // namespace
 
 xmlDocPtr ParseDocument(std::string_view bytes) {
@@ -196,6 +209,7 @@ xmlDocPtr ParseDocument(std::string_view bytes) {
     xmlFreeDoc(doc);
     Fail({fmt::format("elements nested deeper than {} levels", kXmlMaxDepth)});
   }
+  ImpliedWhereTheDefaultWasDropped(doc);
   return doc;
 }
 

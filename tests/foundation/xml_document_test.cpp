@@ -440,6 +440,14 @@ TEST(XmlDocumentTest, DeclaredAttributeDefaultsAreWrittenEscaped) {
   ASSERT_EQ(MessageOf([&] { again.LoadFromStream(&in); }), "(no exception)") << bytes;
   EXPECT_EQ(again.DOMToBytes(), bytes);
   EXPECT_EQ(again.DocumentElement()->GetAttributeValue("a"), "x\"y'<&\tz");
+  // A default that does not fit its declared type is dropped by the parser; the declaration
+  // is written without it and reads back.
+  doc.StringToDOM(
+      "<!DOCTYPE r [<!ATTLIST r s (a|b) \"c+d\" n NMTOKEN \"x y\">]><r/>");
+  const std::string dropped = doc.DOMToBytes();
+  std::istringstream in2(dropped);
+  ASSERT_EQ(MessageOf([&] { again.LoadFromStream(&in2); }), "(no exception)") << dropped;
+  EXPECT_EQ(again.DOMToBytes(), dropped);
 }
 
 // Only regular files are read: a device or a pipe gives the file error at once.
