@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <filesystem>
 
+#include "foundation/logger.h"
 #include "foundation/settings.h"
 #include "toolkit/color.h"
 #include "toolkit/keys.h"
@@ -252,6 +253,37 @@ TEST_F(MainWindowTest, FailedLoadsAndSavesSayWhatFailedAndEmptyTheGrid) {
     EXPECT_FALSE(window_.btnApply->Enabled());
   }));
   EXPECT_EQ(Messages(), std::vector<std::string>{"CarrierID 'NOBODY' is not in the carrier list."});
+}
+
+TEST_F(MainWindowTest, AUserLayerThatDoesNotParseIsSetAsideAndTheCarrierStillLoads) {
+  home_.Write("Harwelt Software/Carrieru.xml", "<ZUVSettings><Carriers><ACME>");
+  SetCommandLine({"carrierid=acme"});
+  EXPECT_TRUE(StartWindow([&] {
+    // The first load says what happened; picking the carrier again loads it from the rest.
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_NE(Messages()[0].find("unreadable"), std::string::npos) << Messages()[0];
+    EXPECT_EQ(window_.lblStatus->Caption(), "Attempt to load settings failed.");
+    window_.cbDescription->OnSelect(window_.cbDescription);
+    EXPECT_EQ(Rows().size(), 4u);
+  }));
+  bool setAside = false;
+  for (const auto& entry : std::filesystem::directory_iterator(home_.Path("Harwelt Software")))
+    setAside |= entry.path().filename().string().starts_with("Carrieru.xmlCannotParse");
+  EXPECT_TRUE(setAside);
+}
+
+TEST_F(MainWindowTest, LogPageShowsTheProcessLogWithTheWindowsLinesInDebugMode) {
+  SetCommandLine({"carrierid=acme"});
+  EXPECT_TRUE(StartWindow([&] {
+    window_.miDebug->Click();
+    window_.pcPages->SetActivePage(window_.tsLog);
+    ASSERT_TRUE(WaitUntil([&] { return window_.memLog->Lines()->Count() > 0; }));
+    std::vector<std::string> log;
+    LogToStrings(GlobalLogger(), log, false);
+    ASSERT_EQ(window_.memLog->Lines()->Count(), static_cast<int>(log.size()));
+    EXPECT_EQ(window_.memLog->Lines()->Strings(window_.memLog->Lines()->Count() - 1), log.back());
+    EXPECT_NE(window_.memLog->Text().find("(upvexsupport) SetRunVariable APPVAR_Debug=1"), std::string::npos);
+  }));
 }
 
 TEST_F(MainWindowTest, CtrlSSavesEvenWhileApplyIsDisabled) {
