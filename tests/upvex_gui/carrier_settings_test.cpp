@@ -11,12 +11,14 @@
 #include "foundation/settings.h"
 #include "platform/paths.h"
 #include "support/temp_dir.h"
+#include "upvex_fixture.h"
 
 namespace zuv {
 namespace {
 
 using testsupport::ScopedEnv;
 using testsupport::TempDir;
+using upvextest::XmlEscaped;
 
 // Carrier settings of two layers in a temporary folder ("Carrierd.xml", "Carriera.xml"); the
 // user layer goes to a temporary maker's data folder.
@@ -51,21 +53,6 @@ constexpr const char* kApplication = R"(<?xml version="1.0" encoding="UTF-8"?>
   </Carriers>
 </ZUVSettings>
 )";
-
-// The scrambled form may hold any of "<", "&" and quotes.
-std::string XmlEscaped(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '&': out += "&amp;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
 
 class CarrierSettingsTest : public ::testing::Test {
  protected:

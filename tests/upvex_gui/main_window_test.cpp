@@ -40,12 +40,7 @@ class MainWindowTest : public UpvexFixture {
   }
 
   std::string Var(std::string_view name) { return TransformerRunVariable(name); }
-  std::vector<std::string> Rows() const {
-    std::vector<std::string> rows;
-    for (int r = 0; r < window_.vleSettings->Strings()->Count(); ++r)
-      rows.push_back(window_.vleSettings->Strings()->Strings(r));
-    return rows;
-  }
+  std::vector<std::string> Rows() const { return upvextest::GridRows(window_); }
   std::string UserValue(std::string_view section, std::string_view item) {
     TSettingsObj settings;
     settings.SetFileNameBase(rater_.Path("DATA/Carriers"));

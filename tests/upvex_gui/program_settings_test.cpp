@@ -9,25 +9,16 @@
 #include "foundation/scrambler.h"
 #include "platform/exception.h"
 #include "support/temp_dir.h"
+#include "upvex_fixture.h"
 
 namespace zuv {
 namespace {
 
 using testsupport::ScopedEnv;
 using testsupport::TempDir;
+using upvextest::XmlEscaped;
 
 constexpr std::string_view kKey = "0123456789abcdef0123456789abcdef";
-
-std::string XmlEscaped(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '<') out += "&lt;";
-    else if (c == '&') out += "&amp;";
-    else if (c == '>') out += "&gt;";
-    else out += c;
-  }
-  return out;
-}
 
 std::string Layer(std::string_view item) {
   return fmt::format("<?xml version=\"1.0\"?><ZUVSettings><Program>{}</Program></ZUVSettings>", item);

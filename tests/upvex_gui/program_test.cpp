@@ -16,12 +16,8 @@ using upvextest::UpvexFixture;
 
 class ProgramTest : public UpvexFixture {
  protected:
-  int Run(const std::string& program, std::vector<std::string> arguments) {
-    std::vector<std::string> words{rater_.Path(program)};
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    return RunUpvexProgram(static_cast<int>(argv.size()), argv.data());
+  int Run(const std::string& program, const std::vector<std::string>& arguments) {
+    return RunProgram(program, arguments);
   }
 };
 

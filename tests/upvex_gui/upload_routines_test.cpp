@@ -30,12 +30,7 @@ class UploadRoutinesTest : public UpvexFixture {
     return {};
   }
   std::string Var(std::string_view name) { return TransformerRunVariable(name); }
-  std::vector<std::string> Rows() const {
-    std::vector<std::string> rows;
-    for (int r = 0; r < window_.vleSettings->Strings()->Count(); ++r)
-      rows.push_back(window_.vleSettings->Strings()->Strings(r));
-    return rows;
-  }
+  std::vector<std::string> Rows() const { return upvextest::GridRows(window_); }
   std::vector<std::string> TempPages() const {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(temp_.Path()))

@@ -45,13 +45,7 @@ class UploadRunTest : public UpvexFixture {
     return options;
   }
 
-  int Run(std::vector<std::string> arguments) {
-    std::vector<std::string> words{rater_.Path("Upvex.exe")};
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    return RunUpvexProgram(static_cast<int>(argv.size()), argv.data());
-  }
+  int Run(const std::vector<std::string>& arguments) { return RunProgram("Upvex.exe", arguments); }
 
   // Closes the program's window once it waits modally, remembering its status line.
   void CloseTheWindowWhenShown() {

@@ -27,6 +27,8 @@
 #include "support/temp_dir.h"
 #include "toolkit/application.h"
 #include "toolkit/form.h"
+#include "upvex/gui/main_window.h"
+#include "upvex/gui/program.h"
 #include "upvex/gui/request_bridge.h"
 
 namespace upvextest {
@@ -92,6 +94,21 @@ inline std::string XmlEscaped(std::string_view text) {
   return out;
 }
 
+// The rows of the window's settings grid as name=value texts.
+inline std::vector<std::string> GridRows(const zuv::TfrmMain& window) {
+  std::vector<std::string> rows;
+  for (int r = 0; r < window.vleSettings->Strings()->Count(); ++r)
+    rows.push_back(window.vleSettings->Strings()->Strings(r));
+  return rows;
+}
+
+// argv of the words (which must outlive it).
+inline std::vector<char*> ArgvOf(std::vector<std::string>& words) {
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  return argv;
+}
+
 // The tests' rater folder: a copy of data/rater with the ACME password ("abcd") scrambled in.
 class RaterFolder {
  public:
@@ -135,9 +152,16 @@ class UpvexFixture : public ::testing::Test {
   void SetCommandLine(const std::vector<std::string>& arguments, const std::string& program = "Upvex.exe") {
     std::vector<std::string> words{rater_.Path(program)};
     words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
+    std::vector<char*> argv = ArgvOf(words);
     platform::InitProcess(static_cast<int>(argv.size()), argv.data());
+  }
+
+  // The whole program started from the rater folder under that name; its exit code.
+  int RunProgram(const std::string& program, const std::vector<std::string>& arguments) {
+    std::vector<std::string> words{rater_.Path(program)};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv = ArgvOf(words);
+    return zuv::RunUpvexProgram(static_cast<int>(argv.size()), argv.data());
   }
 
   // The texts of the message boxes shown so far.
