@@ -228,7 +228,7 @@ void TfrmMain::InitializeControls() {
 
   cbDescription->SetStyle(tk::csDropDownList);
 
-  vleSettings->SetDisplayOptions(tk::TDisplayOptions(tk::doKeyColFixed));
+  vleSettings->SetDisplayOptions(tk::TDisplayOptions(tk::doAutoColResize) | tk::doKeyColFixed);
   vleSettings->SetOptions(vleSettings->Options() | tk::goTabs);
   vleSettings->TitleCaptions()->Clear();
   vleSettings->TitleCaptions()->Add("Setting");
