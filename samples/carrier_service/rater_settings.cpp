@@ -6,6 +6,7 @@
 
 #include "foundation/scrambler.h"
 #include "foundation/settings.h"
+#include "platform/files.h"
 
 namespace sample {
 
@@ -15,6 +16,10 @@ std::string ReadSetting(const std::string& raterFolder, const char* base, const 
                         const char* item) {
   std::string folder = raterFolder.empty() ? "./" : raterFolder;
   if (folder.back() != '/' && folder.back() != '\\') folder += '/';
+  const std::string defaults = folder + "Data/" + base + "d.xml";
+  if (!platform::FileExists(defaults))
+    throw std::runtime_error("The rater folder " + raterFolder + " has no " + defaults.substr(folder.size()) +
+                             " (is it a laid-out rater folder?).");
   zuv::TSettingsObj settings;
   settings.SetStorageType(zuv::stXML);
   settings.SetFileNameBase(folder + "Data/" + base);

@@ -25,7 +25,7 @@ sample::TSignedRequest SignedRequest(std::chrono::system_clock::time_point when)
   return request;
 }
 
-TEST(RequestSignature, OnlyTheSignedRequestWithinTheClockSkewPasses) {
+TEST(SampleServiceSignature, OnlyTheSignedRequestWithinTheClockSkewPasses) {
   const auto now = std::chrono::system_clock::now();
   struct Case {
     const char* name;
@@ -57,9 +57,9 @@ TEST(RequestSignature, OnlyTheSignedRequestWithinTheClockSkewPasses) {
   EXPECT_TRUE(sample::CheckSignature(SignedRequest(now - 290s), kKey, now, 300s).accepted);
 }
 
-class CarrierService : public ::testing::Test {
+class SampleCarrierService : public ::testing::Test {
  protected:
-  CarrierService() {
+  SampleCarrierService() {
     sample::TCarrierServiceOptions options;
     options.signingKey = kKey;
     options.activityPassword = "smpl42";
@@ -85,7 +85,7 @@ class CarrierService : public ::testing::Test {
   int port_ = 0;
 };
 
-TEST_F(CarrierService, AnswersWhatIsNoQuoteRequestPlainly) {
+TEST_F(SampleCarrierService, AnswersWhatIsNoQuoteRequestPlainly) {
   auto notAcord = PostSigned("/acord/quote", "<Quote/>");
   ASSERT_TRUE(notAcord);
   EXPECT_EQ(notAcord->status, 400);
@@ -117,7 +117,7 @@ TEST_F(CarrierService, AnswersWhatIsNoQuoteRequestPlainly) {
   EXPECT_EQ(garbage->body.find("<ACORD"), std::string::npos);
 }
 
-TEST_F(CarrierService, QuotePagesShowRequestTextEscaped) {
+TEST_F(SampleCarrierService, QuotePagesShowRequestTextEscaped) {
   auto answer = PostSigned(
       "/acord/quote",
       "<ACORD><SignonRq><SignonPswd><CustId><CustLoginId>A1</CustLoginId></CustId><CustPswd><Pswd>sample</Pswd>"
@@ -133,7 +133,7 @@ TEST_F(CarrierService, QuotePagesShowRequestTextEscaped) {
   EXPECT_EQ(page->body.find("<script>"), std::string::npos);
 }
 
-TEST_F(CarrierService, TakesTheIntegrationModesActivityReports) {
+TEST_F(SampleCarrierService, TakesTheIntegrationModesActivityReports) {
   const std::string report = zuv::BuildActivityReport("smpl42", "SAMPLEAMS", "two-way", "4711", "", "");
   EXPECT_EQ(zuv::PostActivityReport(ActivityAddress(), report).find("Logged") != std::string::npos, true);
   const std::string exception =

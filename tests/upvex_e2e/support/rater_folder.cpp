@@ -22,6 +22,11 @@ RaterFolder::RaterFolder() {
   fs::copy(ShippedDataFolder(), Path() + "Data", fs::copy_options::recursive);
 }
 
+void RaterFolder::AddPrograms(const std::string& builtRaterFolder) const {
+  for (const char* program : {"Upvex.exe", "Quorin.exe", "Tolvane.exe", "StandInRater"})
+    fs::copy_file(fs::path(builtRaterFolder) / program, Path() + program, fs::copy_options::overwrite_existing);
+}
+
 void RaterFolder::UseServicePort(int port) const {
   const std::string host = "127.0.0.1:" + std::to_string(port);
   Write("Data/Upvexa.xml",

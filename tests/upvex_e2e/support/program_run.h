@@ -1,0 +1,24 @@
+// Starts a program of a rater folder from that folder, as an agency system or the user does,
+// and collects what it wrote to standard output and standard error (the headless dialog
+// service writes every message box there).
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace e2e {
+
+struct ProgramRun {
+  int exitCode = -1;   // 124 when the time limit ended it
+  std::string output;  // standard output and standard error
+};
+
+// Runs `folder`/`program` with the arguments, the environment changed by `environment`
+// (name, value pairs), on Qt's offscreen platform, for at most `limitSeconds`.
+ProgramRun RunInFolder(const std::string& folder, const std::string& program,
+                       const std::vector<std::string>& arguments,
+                       const std::vector<std::pair<std::string, std::string>>& environment = {},
+                       int limitSeconds = 120);
+
+}  // namespace e2e
