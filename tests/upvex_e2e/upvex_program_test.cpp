@@ -211,6 +211,21 @@ TEST_F(IntegrationWithShippedData, TheOnlineRoundTripBringsBackTheResultFile) {
   EXPECT_FALSE(fs::exists(record_)) << "the desktop rater was started";
 }
 
+TEST_F(IntegrationWithShippedData, AnActionFileFromTheDesktopRunsTheRoundTripSilently) {
+  const std::string request = rater_.Write(
+      "agency/QUOTE_Out.TXT",
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<VantoraService><Parameters><Parameter>vendorId=APPLIED"
+      "</Parameter></Parameters><InputStream><![CDATA[A|B]]></InputStream></VantoraService>\r\n");
+  const std::string action = rater_.Write(
+      "agency/request.zuvx", "<ZUVX><CarrierID>FLKSERVICES</CarrierID><Action>vnintegration</Action><File>" +
+                                 request + "</File></ZUVX>\r\n");
+  const ProgramRun run = Run("Upvex.exe", {action});
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_FALSE(Contains(run.output, "The window was not shown")) << run.output;
+  EXPECT_EQ(ReadFile(home_.Path() + "drive_c/zuvrate/APPLIEDQZT.dat"),
+            "QZT|QZT-00001|APPLIED|ACCEPTED|3 characters received\r\n");
+}
+
 #endif  // ZUV_RATER_DIR
 
 }  // namespace
