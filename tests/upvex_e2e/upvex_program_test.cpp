@@ -132,6 +132,17 @@ TEST_F(UploadWithShippedData, AServiceThatFailsIsReportedAndNoSettingIsLost) {
   }
 }
 
+TEST_F(UploadWithShippedData, ARunWithTheWindowKeepsItsCarrierAndBoundsForTheNextRun) {
+  const ProgramRun run = Run("Upvex.exe", {"carrierid=sample"});
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  const std::string user = ReadFile(MakerFile("Upvexu.xml"));
+  EXPECT_TRUE(Contains(user, "<APPVAR_LastCarrierID>SAMPLE</APPVAR_LastCarrierID>")) << user;
+  for (const char* bound : {"APPVAR_GlobalWindowHeight", "APPVAR_GlobalWindowLeft", "APPVAR_GlobalWindowWidth",
+                            "APPVAR_GlobalWindowTop"})
+    EXPECT_TRUE(Contains(user, std::string("<") + bound + ">")) << bound << "\n" << user;
+  EXPECT_TRUE(PagesWith("Annual premium").empty()) << "no Connect was asked for";
+}
+
 TEST_F(UploadWithShippedData, AnUnknownCarrierIsNamed) {
   const ProgramRun run = Run("Upvex.exe", {"carrierid=acme", "silent=1"});
   EXPECT_TRUE(Contains(run.output, "CarrierID 'ACME' is not in the carrier list.")) << run.output;
