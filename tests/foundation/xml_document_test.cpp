@@ -308,7 +308,8 @@ TEST(XmlDocumentTest, DepthLimitHoldsForReadingAndBuilding) {
   TzuvXMLDocument again;
   again.StringToDOM(doc.DOMToString());
   EXPECT_EQ(again.GetElement(path)->Level(), kXmlMaxDepth);
-  const std::string tooDeep = "Element nesting deeper than " + std::to_string(kXmlMaxDepth) + " levels.";
+  const std::string tooDeep =
+      "Element nesting deeper than " + std::to_string(kXmlMaxDepth) + " levels.";
   EXPECT_EQ(MessageOf([&] { deepest->CreatePath("b"); }), tooDeep);
   EXPECT_EQ(MessageOf([&] { doc.CreatePath(path + "b/c"); }), tooDeep);
   // A subtree that would end too deep is refused when it is inserted, and nothing moves.
@@ -332,7 +333,8 @@ TEST(XmlDocumentTest, DepthLimitHoldsForReadingAndBuilding) {
 // that declared no encoding, so that a second save gives the bytes of the first.
 TEST(XmlDocumentTest, SavesWriteUtf8TextAndRepeatByteForByte) {
   testsupport::TempDir dir;
-  const std::string first = dir.Write("first.xml", "<r a=\"caf\xC3\xA9\" b=\"&#x20AC;\">\xC3\xA9</r>");
+  const std::string first =
+      dir.Write("first.xml", "<r a=\"caf\xC3\xA9\" b=\"&#x20AC;\">\xC3\xA9</r>");
   TzuvXMLDocument doc;
   doc.LoadFile(first);
   doc.DocumentElement()->SetAttributeValue("c", "\xC3\xBC");
