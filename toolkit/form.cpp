@@ -45,8 +45,9 @@ class KeyPreviewFilter : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
-    return form_->PreviewKey(static_cast<QWidget*>(watched), static_cast<QKeyEvent*>(event));
+    if (event->type() != QEvent::KeyPress) return false;
+    QWidget* widget = LiveWidget(watched);
+    return widget && form_->PreviewKey(widget, static_cast<QKeyEvent*>(event));
   }
 
  private:

@@ -74,6 +74,13 @@ bool IsPropagatedKey(QWidget* receiver, QEvent* event) {
   return false;
 }
 
+QWidget* LiveWidget(QObject* receiver) {
+  // Compared as addresses only: the receiver may already be gone.
+  for (QWidget* widget : QApplication::allWidgets())
+    if (static_cast<QObject*>(widget) == receiver) return widget;
+  return nullptr;
+}
+
 namespace {
 
 // Sees every delivery of every key press first, so that the record above always names the
@@ -81,8 +88,8 @@ namespace {
 class KeyRouteRecorder : public QObject {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::KeyPress && watched->isWidgetType())
-      IsPropagatedKey(static_cast<QWidget*>(watched), event);
+    if (event->type() != QEvent::KeyPress) return false;
+    if (QWidget* widget = LiveWidget(watched)) IsPropagatedKey(widget, event);
     return false;
   }
 };

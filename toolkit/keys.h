@@ -43,6 +43,10 @@ Qt::KeyboardModifiers QtModifiersFromShiftState(TShiftState shift);
 // True when a key event reaches `receiver` only because a widget inside it ignored it (Qt
 // passes unhandled keys up to the parents; the class library's events see a key once).
 bool IsPropagatedKey(QWidget* receiver, QEvent* event);
+// The receiver of an event as a widget when it is one of the application's live widgets, else
+// nullptr. The browser engine sends keys to objects it is taking down, so an application-wide
+// filter must not touch the receiver before it knows it is alive.
+QWidget* LiveWidget(QObject* receiver);
 // Makes IsPropagatedKey see every key press (installed once, by the first control).
 void WatchKeyRoutes();
 

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <filesystem>
 
 #include "engine/ui/ui_instruction_processor.h"
@@ -174,10 +173,6 @@ TEST_F(UploadRoutinesTest, CopyBrowserOpensThePageInANewWindow) {
   const int before = tk::TWebBrowser::OpenWindowCount();
   EXPECT_EQ(Run(R"([CopyBrowser("wbResponse")])"), "");
   EXPECT_EQ(tk::TWebBrowser::OpenWindowCount(), before + 1);
-  // A focused browser window hands its focus on while it goes, with a key event to a window
-  // of WebEngine's own that the toolkit's application-wide key filters would look at (which
-  // UBSan's vptr check refuses); without the focus it just goes.
-  if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
   tk::TWebBrowser::CloseBrowserWindows();
   EXPECT_EQ(Run(R"([CopyBrowser("wbNothing")])"), "");
 }
