@@ -4,6 +4,7 @@
 
 #include "engine/http_request_object.h"
 #include "foundation/logger.h"
+#include "foundation/scrambler.h"
 #include "foundation/settings.h"
 #include "foundation/str_utils.h"
 #include "foundation/xml_document.h"
@@ -35,7 +36,8 @@ TActivityService ReadActivityService(TSettingsObj& settings) {
     const std::string host = settings.ReadString(kActivitySection, "ActivityHost");
     if (!host.empty()) service.address = "https://" + host + std::string(kActivityServicePath);
   }
-  service.password = settings.ReadString(kActivitySection, "ActivityPassword");
+  // Stored in the scrambler's form, as the settings keep every secret.
+  service.password = DecryptText(settings.ReadString(kActivitySection, "ActivityPassword"));
   return service;
 }
 

@@ -21,7 +21,8 @@ struct TActivityService {
 
 // ActivityURI of section Quorin; when no layer holds it, the built-in address: "https://",
 // the service host of the setting ActivityHost (shipped with the deployment) and the
-// service's path; empty when neither is set. ActivityPassword, empty when missing.
+// service's path; empty when neither is set. ActivityPassword, stored scrambled
+// (EncryptText), decrypted; empty when missing.
 TActivityService ReadActivityService(TSettingsObj& settings);
 
 std::string BuildLogEntry(std::string_view message, std::string_view data1,

@@ -42,7 +42,7 @@ std::string ReadRaterSigningKey(const std::string& raterFolder) {
 }
 
 std::string ReadRaterActivityPassword(const std::string& raterFolder) {
-  return ReadSetting(raterFolder, "Quorin", "Quorin", "ActivityPassword");
+  return zuv::DecryptText(ReadSetting(raterFolder, "Quorin", "Quorin", "ActivityPassword"));
 }
 
 }  // namespace sample

@@ -9,9 +9,11 @@
 
 #include "engine/http_client.h"
 #include "foundation/logger.h"
+#include "foundation/scrambler.h"
 #include "foundation/settings.h"
 #include "foundation/xml_document.h"
 #include "platform/command_line.h"
+#include "platform/codepage.h"
 #include "support/temp_dir.h"
 
 namespace zuv {
@@ -89,16 +91,20 @@ TEST(ActivityReportTest, ServiceSettings) {
     const char* address;
   };
   const Case cases[] = {
-      {"[Quorin]\r\nActivityHost=activity.test\r\nActivityPassword=k7m2q9\r\n",
+      {"[Quorin]\r\nActivityHost=activity.test\r\n",
        "https://activity.test/webapps/ferrolink/svc/logger/log.aspx"},
-      {"[Quorin]\r\nActivityHost=activity.test\r\nActivityURI=http://127.0.0.1:9/log\r\n"
-       "ActivityPassword=k7m2q9\r\n",
+      {"[Quorin]\r\nActivityHost=activity.test\r\nActivityURI=http://127.0.0.1:9/log\r\n",
        "http://127.0.0.1:9/log"},
-      {"[Quorin]\r\nActivityPassword=k7m2q9\r\n", ""},
+      {"[Quorin]\r\n", ""},
   };
+  // The password is stored scrambled (an INI value loses blanks at its ends, so take a
+  // scrambled form without them).
+  std::string scrambled;
+  do scrambled = EncryptText(kPassword);
+  while (scrambled.front() == ' ' || scrambled.back() == ' ');
   for (const Case& c : cases) {
     TempDir folder;
-    folder.Write("Quorind.ini", c.defaults);
+    folder.Write("Quorind.ini", c.defaults + platform::Utf8ToAnsi("ActivityPassword=" + scrambled + "\r\n"));
     TSettingsObj settings;
     settings.SetStorageType(stINI);
     settings.SetSettingsLevel({ssDefault, ssApplication});

@@ -12,10 +12,12 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "foundation/logger.h"
+#include "foundation/scrambler.h"
 #include "foundation/xml_document.h"
 #include "platform/command_line.h"
 #include "platform/dialogs.h"
@@ -114,6 +116,18 @@ class ActivityService {
   std::vector<std::string> bodies_;
 };
 
+// Text as XML element content.
+inline std::string XmlText(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '&') out += "&amp;";
+    else if (c == '<') out += "&lt;";
+    else if (c == '>') out += "&gt;";
+    else out += c;
+  }
+  return out;
+}
+
 inline constexpr const char* kDefinitions =
     "[Available]\r\n1=10\r\n2=5\r\n3=13\r\n4=6\r\n"
     "[Type Sections]\r\n10=APPLIED\r\n5=VENDORA\r\n13=VENDORW\r\n6=VENDOROFF\r\n"
@@ -141,7 +155,7 @@ class RaterFolder {
           "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<ZUVSettings>\r\n  <Quorin>\r\n"
           "    <CallExe>Corvana.exe</CallExe>\r\n    <DualAction>none</DualAction>\r\n"
           "    <ActivityURI>" + activityAddress + "</ActivityURI>\r\n"
-          "    <ActivityPassword>" + std::string(kPassword) + "</ActivityPassword>\r\n"
+          "    <ActivityPassword>" + XmlText(EncryptText(kPassword)) + "</ActivityPassword>\r\n"
           "  </Quorin>\r\n</ZUVSettings>\r\n");
     Write("Data/CvIntgrd.ini", kDefinitions);
     Write("c5_user.ver", "[General]\r\nLongACTID=ab4711\r\n");
