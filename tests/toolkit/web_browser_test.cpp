@@ -153,12 +153,19 @@ TEST_F(WebBrowserTest, AScreenshotShowsTheRenderedPage) {
   form.Show();
   browser->Navigate(page);
   ASSERT_TRUE(WaitForDocuments(1));
-  // The page reaches the screen a little after it has loaded.
-  ASSERT_TRUE(tktest::WaitUntil(
-      [&] { return tktest::PixelsOf(browser->Grab(), Qt::red) > 400 * 300 / 2; }, kLoadTimeoutMs));
-  const QImage image = browser->Grab();
+  // The page reaches the screen a little after it has loaded, the background first and the
+  // heading in a later frame.
+  QImage image;
+  EXPECT_TRUE(tktest::WaitUntil(
+      [&] {
+        image = browser->Grab();
+        return tktest::PixelsOf(image, Qt::red) > 400 * 300 / 2 &&
+               tktest::PixelsUnlike(image, Qt::red) > 50;  // the heading
+      },
+      kLoadTimeoutMs));
   EXPECT_EQ(image.size(), QSize(400, 300));
-  EXPECT_GT(tktest::PixelsUnlike(image, Qt::red), 50);  // the heading
+  EXPECT_GT(tktest::PixelsOf(image, Qt::red), 400 * 300 / 2);
+  EXPECT_GT(tktest::PixelsUnlike(image, Qt::red), 50);
 }
 
 TEST_F(WebBrowserTest, OpenInNewWindowShowsTheSamePageInAWindowOfItsOwn) {

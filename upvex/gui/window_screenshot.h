@@ -11,8 +11,8 @@ class TWebBrowser;
 
 namespace zuv {
 
-// Waits (up to `patience`, events running) until the browser has completed its page, lets the
-// page paint, then saves what the form shows as a PNG file. A hidden form is shown for the
+// Waits (up to `patience`, events running) until the browser has completed its page and shows
+// it drawn and settled, then saves what the form shows as a PNG file. A hidden form is shown for the
 // moment of the picture. False when the file could not be written.
 bool SaveWindowScreenshot(tk::TForm& form, tk::TWebBrowser& page, const std::string& path,
                           std::chrono::milliseconds patience = std::chrono::seconds(15));
