@@ -128,6 +128,9 @@ class RaterFolder {
     zuv::InitializeIntegrationUnit();
   }
   ~RaterFolder() {
+    // Raters started without waiting may still run: let them finish before their folder goes.
+    while (::waitpid(-1, nullptr, 0) > 0) {
+    }
     zuv::FinalizeIntegrationUnit();
     RemoveFolder(base_);
   }
