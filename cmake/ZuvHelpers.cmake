@@ -13,22 +13,36 @@ function(zuv_add_layer name dir)
   endif()
 endfunction()
 
-# zuv_add_tests(DIR [DEPS ...]): one GoogleTest program per *_test.cpp file, so that one
-# broken test file does not stop the others from building.
+# zuv_add_tests(DIR [QT] [DEPS ...]): one GoogleTest program per *_test.cpp file, so that one
+# broken test file does not stop the others from building. With QT, for tests of the Qt
+# layers: each program runs under zuv_qt_testmain (a QApplication on the offscreen platform
+# when no display is present) and has moc run over it, so a test file may declare its own
+# Q_OBJECT classes (then it ends with #include "<name>.moc").
 function(zuv_add_tests dir)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "QT" "" "DEPS" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${dir}/*_test.cpp)
   file(GLOB support CONFIGURE_DEPENDS ${dir}/support/*.cpp)
   get_filename_component(layer ${dir} NAME)
+  if(ARG_QT)
+    set(main zuv_qt_testmain)
+    set(discovery_timeout 120)
+  else()
+    set(main GTest::gtest_main)
+    set(discovery_timeout 60)
+  endif()
   foreach(test ${tests})
     get_filename_component(stem ${test} NAME_WE)
     set(target ${layer}_${stem})
     add_executable(${target} ${test} ${support})
+    if(ARG_QT)
+      set_target_properties(${target} PROPERTIES AUTOMOC ON)
+    endif()
     target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR} ${dir})
-    target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main zuv_testsupport)
+    target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest ${main} zuv_testsupport)
     target_compile_definitions(${target} PRIVATE ZUV_TEST_DATA_DIR="${dir}/data")
     zuv_add_version_info(${target} DESCRIPTION "${stem}" ORIGINAL_FILENAME "${target}")
-    gtest_discover_tests(${target} TEST_PREFIX "${target}." DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+    gtest_discover_tests(${target} TEST_PREFIX "${target}." DISCOVERY_TIMEOUT ${discovery_timeout}
+      PROPERTIES TIMEOUT 300)
   endforeach()
 endfunction()
 
@@ -43,26 +57,4 @@ function(zuv_add_version_info target)
   set(out ${CMAKE_CURRENT_BINARY_DIR}/${target}_version_info.cpp)
   configure_file(${PROJECT_SOURCE_DIR}/cmake/version_info.cpp.in ${out} @ONLY)
   target_sources(${target} PRIVATE ${out})
-endfunction()
-
-# zuv_add_qt_tests(DIR [DEPS ...]): as zuv_add_tests, for tests of the Qt layers. Each program
-# runs under zuv_qt_testmain (a QApplication on the offscreen platform when no display is
-# present) and has moc run over it, so a test file may declare its own Q_OBJECT classes
-# (then it ends with #include "<name>.moc").
-function(zuv_add_qt_tests dir)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB tests CONFIGURE_DEPENDS ${dir}/*_test.cpp)
-  file(GLOB support CONFIGURE_DEPENDS ${dir}/support/*.cpp)
-  get_filename_component(layer ${dir} NAME)
-  foreach(test ${tests})
-    get_filename_component(stem ${test} NAME_WE)
-    set(target ${layer}_${stem})
-    add_executable(${target} ${test} ${support})
-    set_target_properties(${target} PROPERTIES AUTOMOC ON)
-    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR} ${dir})
-    target_link_libraries(${target} PRIVATE ${ARG_DEPS} zuv_qt_testmain zuv_testsupport)
-    target_compile_definitions(${target} PRIVATE ZUV_TEST_DATA_DIR="${dir}/data")
-    zuv_add_version_info(${target} DESCRIPTION "${stem}" ORIGINAL_FILENAME "${target}")
-    gtest_discover_tests(${target} TEST_PREFIX "${target}." DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300)
-  endforeach()
 endfunction()

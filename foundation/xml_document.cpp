@@ -268,4 +268,12 @@ TzuvXMLNode* TzuvXMLDocument::FindPIByTargetName(std::string_view sTarget) {
   return nullptr;
 }
 
+TzuvXMLNode* AppendElement(TzuvXMLDocument& doc, TzuvXMLNode* parent, std::string_view name,
+                           std::string_view text) {
+  TzuvXMLNode* element = doc.DomDocument()->CreateXMLElement(name);
+  parent->AppendChild(element);
+  if (!text.empty()) element->SetTextContent(text);
+  return element;
+}
+
 }  // namespace zuv

@@ -130,4 +130,9 @@ class TzuvXMLDocument {
   friend class TzuvXMLNode;
 };
 
+// A new element of doc appended under parent (as AppendChild appends), with its text when
+// text is not empty.
+TzuvXMLNode* AppendElement(TzuvXMLDocument& doc, TzuvXMLNode* parent, std::string_view name,
+                           std::string_view text = {});
+
 }  // namespace zuv

@@ -18,15 +18,6 @@ namespace {
 
 constexpr std::string_view kXmlHeader = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
 
-// A new element under parent; with text when given.
-TzuvXMLNode* AddElement(TzuvXMLDocument& doc, TzuvXMLNode* parent, std::string_view name,
-                        std::string_view text = {}) {
-  TzuvXMLNode* element = doc.DomDocument()->CreateXMLElement(name);
-  parent->AppendChild(element);
-  if (!text.empty()) element->SetTextContent(text);
-  return element;
-}
-
 }  // namespace
 
 TActivityService ReadActivityService(TSettingsObj& settings) {
@@ -46,15 +37,15 @@ std::string BuildLogEntry(std::string_view message, std::string_view data1,
                           std::string_view data4, std::string_view detail) {
   TzuvXMLDocument doc;
   doc.StringToDOM(MakeXMLShell(kXmlHeader, "UniversalLogger"));
-  TzuvXMLNode* entry = AddElement(doc, doc.DocumentElement(), "LogEntry");
-  AddElement(doc, entry, "Source", "QUORIN");
-  AddElement(doc, entry, "Message", message);
+  TzuvXMLNode* entry = AppendElement(doc, doc.DocumentElement(), "LogEntry");
+  AppendElement(doc, entry, "Source", "QUORIN");
+  AppendElement(doc, entry, "Message", message);
   const std::string_view data[] = {data1, data2, data3, data4};
   for (int i = 0; i < 4; ++i) {
-    if (!data[i].empty()) AddElement(doc, entry, fmt::format("Data{}", i + 1), data[i]);
+    if (!data[i].empty()) AppendElement(doc, entry, fmt::format("Data{}", i + 1), data[i]);
   }
   if (!detail.empty()) {
-    TzuvXMLNode* element = AddElement(doc, entry, "DataDetail");
+    TzuvXMLNode* element = AppendElement(doc, entry, "DataDetail");
     element->AppendChild(doc.DomDocument()->CreateXMLCDATASection(detail));
   }
   return doc.DOMToString();
@@ -66,12 +57,12 @@ std::string BuildActivityReport(std::string_view password, std::string_view p1,
   const std::string entry = BuildLogEntry("Integration Activity", p1, p2, p3, p4, p5);
   TzuvXMLDocument doc;
   doc.StringToDOM(MakeXMLShell(kXmlHeader, "HarweltSoftware"));
-  TzuvXMLNode* ferrolink = AddElement(doc, doc.DocumentElement(), "Ferrolink");
-  TzuvXMLNode* vantora = AddElement(doc, ferrolink, "Vantora");
-  TzuvXMLNode* signon = AddElement(doc, vantora, "Signon");
-  AddElement(doc, signon, "Username", "logger");
-  AddElement(doc, signon, "Pwd", password);
-  AddElement(doc, vantora, "InputStream", entry);
+  TzuvXMLNode* ferrolink = AppendElement(doc, doc.DocumentElement(), "Ferrolink");
+  TzuvXMLNode* vantora = AppendElement(doc, ferrolink, "Vantora");
+  TzuvXMLNode* signon = AppendElement(doc, vantora, "Signon");
+  AppendElement(doc, signon, "Username", "logger");
+  AppendElement(doc, signon, "Pwd", password);
+  AppendElement(doc, vantora, "InputStream", entry);
   return doc.DOMToString();
 }
 

@@ -33,26 +33,18 @@ std::string ServiceRequestFileName(std::string_view dataFile) {
   return folder + kept + "_Out" + platform::ExtractFileExt(dataFile);
 }
 
-TzuvXMLNode* AddElement(TzuvXMLDocument& doc, TzuvXMLNode* parent, std::string_view name,
-                        std::string_view text = {}) {
-  TzuvXMLNode* element = doc.DomDocument()->CreateXMLElement(name);
-  parent->AppendChild(element);
-  if (!text.empty()) element->SetTextContent(text);
-  return element;
-}
-
 // The document's UTF-8 text, line ends made CR LF and a last line end added, as a line list
 // writes it.
 std::string ServiceRequestText(std::string_view dataLine, std::string_view vendor,
                                std::string_view option, std::string_view version) {
   TzuvXMLDocument doc;
   doc.StringToDOM(MakeXMLShell(kXmlHeader, "VantoraService"));
-  TzuvXMLNode* parameters = AddElement(doc, doc.DocumentElement(), "Parameters");
-  AddElement(doc, parameters, "Parameter", "vendorId=" + std::string(vendor));
-  AddElement(doc, parameters, "Parameter", "dataFlow=roundtrip");
-  if (!option.empty()) AddElement(doc, parameters, "Parameter", "Option=" + std::string(option));
-  if (!version.empty()) AddElement(doc, parameters, "Parameter", "Version=" + std::string(version));
-  TzuvXMLNode* input = AddElement(doc, doc.DocumentElement(), "InputStream");
+  TzuvXMLNode* parameters = AppendElement(doc, doc.DocumentElement(), "Parameters");
+  AppendElement(doc, parameters, "Parameter", "vendorId=" + std::string(vendor));
+  AppendElement(doc, parameters, "Parameter", "dataFlow=roundtrip");
+  if (!option.empty()) AppendElement(doc, parameters, "Parameter", "Option=" + std::string(option));
+  if (!version.empty()) AppendElement(doc, parameters, "Parameter", "Version=" + std::string(version));
+  TzuvXMLNode* input = AppendElement(doc, doc.DocumentElement(), "InputStream");
   input->AppendChild(doc.DomDocument()->CreateXMLCDATASection(dataLine));
   std::string text;
   for (const std::string& line : platform::SplitTextLines(doc.DOMToBytes())) {

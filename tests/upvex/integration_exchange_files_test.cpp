@@ -10,6 +10,7 @@
 #include "engine/routine_registry.h"
 #include "platform/dialogs.h"
 #include "platform/exception.h"
+#include "support/message_of.h"
 #include "support/temp_dir.h"
 
 namespace zuv {
@@ -17,15 +18,6 @@ namespace {
 
 using testsupport::ChildProgram;
 using testsupport::TempDir;
-
-std::string ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const std::exception& error) {
-    return error.what();
-  }
-  return "(no error)";
-}
 
 bool WaitForFile(const std::string& path) {
   for (int i = 0; i < 500 && !std::filesystem::exists(path); ++i)
@@ -92,7 +84,7 @@ TEST(ServiceRequestFileTest, MissingAndEmptyDataFiles) {
   EXPECT_EQ(BuildServiceRequestFile(dir.Path("none.txt"), "V", "", ""), "");
   EXPECT_FALSE(std::filesystem::exists(dir.Path("none_Out.txt")));
   const std::string empty = dir.Write("empty.txt", "");
-  EXPECT_EQ(ErrorOf([&] { BuildServiceRequestFile(empty, "V", "", ""); }),
+  EXPECT_EQ(MessageOf([&] { BuildServiceRequestFile(empty, "V", "", ""); }),
             "List index out of bounds (0)");
   EXPECT_FALSE(std::filesystem::exists(dir.Path("empty_Out.txt")));
 }
@@ -182,14 +174,14 @@ TEST_F(OutboundTest, ErrorsReachTheCaller) {
   std::filesystem::create_directories(dir_.Path("out"));
   std::vector<TNameValue> values = TwoWayValues(dir_.Path("args.txt"));
   values.push_back({"IntegrationID", "twelve"});
-  EXPECT_EQ(ErrorOf([&] { ProcessIntegrationOutbound(values, "x"); }),
+  EXPECT_EQ(MessageOf([&] { ProcessIntegrationOutbound(values, "x"); }),
             "'twelve' is not a valid integer value");
   EXPECT_FALSE(std::filesystem::exists(dir_.Path("out/quote.dat")));
 
   values = TwoWayValues(dir_.Path("args.txt"));
   values.push_back({"CallProgName", dir_.Path("no-such-program")});
   values.push_back({"Description", "Agency"});
-  const std::string error = ErrorOf([&] { ProcessIntegrationOutbound(values, "written first"); });
+  const std::string error = MessageOf([&] { ProcessIntegrationOutbound(values, "written first"); });
   EXPECT_TRUE(error.starts_with("Cannot launch export program for Agency. Program not found.")) << error;
   EXPECT_EQ(dir_.Read("out/quote.dat"), "written first");
 }

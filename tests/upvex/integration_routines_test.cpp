@@ -8,6 +8,7 @@
 
 #include "engine/engine.h"
 #include "integration_rater_folder.h"
+#include "support/message_of.h"
 
 namespace zuv {
 namespace {
@@ -34,14 +35,6 @@ class IntegrationRoutinesTest : public ::testing::Test {
   }
 
   std::string Resolve(const std::string& statement) { return engine_->ResolveStatement(statement); }
-  std::string ErrorOf(const std::function<void()>& action) {
-    try {
-      action();
-    } catch (const std::exception& error) {
-      return error.what();
-    }
-    return "(no error)";
-  }
   void RunModule(const std::string& path) {
     engine_->SetInstructionPath(path);
     engine_->Run();
@@ -120,7 +113,7 @@ TEST_F(IntegrationRoutinesTest, WrongArgumentCountsChangeNothing) {
       {"[StartIntegration2(\"Corvana\",\"\")]",
        "StartIntegration2: 2 items found but 3 expected.\r\nCorvana\r\n\r\n"},
   };
-  for (const Case& c : cases) EXPECT_EQ(ErrorOf([&] { Resolve(c.statement); }), c.message);
+  for (const Case& c : cases) EXPECT_EQ(MessageOf([&] { Resolve(c.statement); }), c.message);
   ASSERT_EQ(set_.IntegrationValues().size(), 1u);
   EXPECT_EQ(set_.IntegrationValues()[0].Name, "Name");
   EXPECT_EQ(set_.IntegrationValues()[0].Value, "Value");
@@ -129,7 +122,7 @@ TEST_F(IntegrationRoutinesTest, WrongArgumentCountsChangeNothing) {
 
 TEST_F(IntegrationRoutinesTest, ErrorsOfTheExportReachTheScript) {
   Resolve("[AddIntegrationValue(\"IntegrationID\",\"twelve\")]");
-  EXPECT_EQ(ErrorOf([&] { Resolve("[ProcessIntegrationOutbound(\"x\")]"); }),
+  EXPECT_EQ(MessageOf([&] { Resolve("[ProcessIntegrationOutbound(\"x\")]"); }),
             "'twelve' is not a valid integer value");
 }
 

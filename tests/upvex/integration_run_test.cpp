@@ -13,6 +13,7 @@
 #include "platform/ini_file.h"
 #include "platform/utf8.h"
 #include "upvex/integration_dialogs.h"
+#include "support/message_of.h"
 
 namespace zuv {
 namespace {
@@ -54,14 +55,6 @@ class CountingDialogService : public platform::ScriptedDialogService {
 
 class IntegrationRunTest : public ::testing::Test {
  protected:
-  std::string ErrorOf(const std::function<void()>& action) {
-    try {
-      action();
-    } catch (const std::exception& error) {
-      return error.what();
-    }
-    return "(no error)";
-  }
   std::string Upper(std::string_view text) const { return AsciiUpperCase(text); }
   std::string CallerValue(std::string_view key) const {
     return platform::MemIniFile(rater_.Path("CallRate.ini")).ReadString("Caller", key, "(missing)");
@@ -360,7 +353,7 @@ TEST_F(IntegrationRunTest, RatingTypeChoice) {
 TEST_F(IntegrationRunTest, OtherErrorsOfATwoWayRunGoOnToTheCaller) {
   // An empty data file has no line for the request.
   rater_.SetCommandLine({"/SYSTEM", "VENDORA", DataFile("")});
-  EXPECT_EQ(ErrorOf([] { StartIntegration("QZT", ""); }), "List index out of bounds (0)");
+  EXPECT_EQ(MessageOf([] { StartIntegration("QZT", ""); }), "List index out of bounds (0)");
   ExpectReports({{"EXCEPTION", "VENDORA", "two-way", "ab4711", "List index out of bounds (0)"}});
   EXPECT_TRUE(rater_.Messages().messages.empty());
 }
@@ -368,13 +361,13 @@ TEST_F(IntegrationRunTest, OtherErrorsOfATwoWayRunGoOnToTheCaller) {
 TEST_F(IntegrationRunTest, MissingDefaultLayerFailsTwoWayRunsAndIsDroppedInOneWayRuns) {
   std::filesystem::remove(rater_.Path("Data/Quorind.xml"));
   rater_.SetCommandLine({"/SYSTEM", "VENDORA"});
-  const std::string error = ErrorOf([] { StartIntegration("Corvana", ""); });
+  const std::string error = MessageOf([] { StartIntegration("Corvana", ""); });
   EXPECT_NE(error.find("Quorind.xml"), std::string::npos) << error;
   // Without settings there is no address to report to.
   EXPECT_TRUE(service_.Reports().empty());
 
   rater_.SetCommandLine({"/SYSTEM", "VENDORA", "/CVOUT"});
-  EXPECT_EQ(ErrorOf([] { StartIntegration("Corvana", ""); }), "(no error)");
+  EXPECT_EQ(MessageOf([] { StartIntegration("Corvana", ""); }), "(no exception)");
   EXPECT_TRUE(rater_.Messages().messages.empty());
 }
 
@@ -384,13 +377,13 @@ TEST_F(IntegrationRunTest, AServiceThatCannotBeReachedFailsTheRun) {
                "</ZUVSettings>");
   rater_.SetCommandLine({"/SYSTEM", "VENDORA"});
   // The failed two-way report is reported in turn; that failure reaches the caller.
-  EXPECT_NE(ErrorOf([] { StartIntegration("None", ""); }), "(no error)");
+  EXPECT_NE(MessageOf([] { StartIntegration("None", ""); }), "(no exception)");
   EXPECT_TRUE(rater_.Messages().messages.empty());
 
   // A status other than 200 is no error.
   rater_.Write("Data/Quorina.xml", "<ZUVSettings/>");
   service_.SetStatus(500);
-  EXPECT_EQ(ErrorOf([] { StartIntegration("None", ""); }), "(no error)");
+  EXPECT_EQ(MessageOf([] { StartIntegration("None", ""); }), "(no exception)");
   EXPECT_EQ(service_.Reports().size(), 1u);
 }
 
