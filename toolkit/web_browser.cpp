@@ -11,8 +11,13 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
+#include <cstdlib>
+#include <string_view>
 #include <vector>
 
+#include <unistd.h>
+
+#include "platform/exception.h"
 #include "platform/paths.h"
 #include "toolkit/guard.h"
 
@@ -89,8 +94,22 @@ TWebBrowser::~TWebBrowser() {
   }
 }
 
+namespace {
+
+// The browser engine refuses to run as root with its sandbox on, and ends the whole process
+// when asked to; such a start is not tried.
+bool SandboxForbidsTheEngine() {
+  if (::geteuid() != 0) return false;
+  const char* disabled = std::getenv("QTWEBENGINE_DISABLE_SANDBOX");
+  if (disabled && *disabled && std::string_view(disabled) != "0") return false;
+  const char* flags = std::getenv("QTWEBENGINE_CHROMIUM_FLAGS");
+  return !(flags && std::string_view(flags).find("--no-sandbox") != std::string_view::npos);
+}
+
+}  // namespace
+
 void TWebBrowser::EnsureView() {
-  if (view_ || Destroying()) return;
+  if (view_ || Destroying() || SandboxForbidsTheEngine()) return;
   auto* view = new QWebEngineView(Widget());
   auto* page = new BrowserPage(this, view);
   view->setPage(page);
@@ -113,6 +132,11 @@ void TWebBrowser::Navigate(const std::string& url, const std::string& headers) {
     if (cancel) return;
   }
   EnsureView();
+  if (!view_ && url.empty()) return;  // nothing shown is the blank page asked for
+  if (!view_)
+    throw platform::Exception(
+        "The browser cannot start: it does not run as root with its sandbox on (set "
+        "QTWEBENGINE_DISABLE_SANDBOX=1 to run it as root).");
   QWebEngineHttpRequest request(AddressOf(url));
   for (const QString& line : QString::fromStdString(headers).split(QRegularExpression("\r?\n"), Qt::SkipEmptyParts)) {
     const int colon = line.indexOf(':');

@@ -31,7 +31,8 @@ class TWebBrowser : public TWinControl {
 
   // `url`: an http, https, file, about or data address, or a file path (mapped as every file
   // access is); empty text shows a blank page. `headers`: extra request headers, one
-  // "Name: value" per line.
+  // "Name: value" per line. Raises platform::Exception when the engine cannot start: run as
+  // root, it needs its sandbox off (QTWEBENGINE_DISABLE_SANDBOX), or it would end the process.
   void Navigate(const std::string& url, const std::string& headers = "");
   void Stop();
   // True from a navigation's start until its document completes (or Stop).

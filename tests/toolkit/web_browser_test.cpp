@@ -8,6 +8,9 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <unistd.h>
+
+#include "platform/exception.h"
 #include "support/qt_wait.h"
 #include "support/temp_dir.h"
 #include "toolkit/form.h"
@@ -136,6 +139,24 @@ TEST_F(WebBrowserTest, RequestHeadersReachTheServer) {
   EXPECT_TRUE(peer.Request().contains("X-Carrier: ABC\r\n")) << peer.Request().toStdString();
   EXPECT_TRUE(peer.Request().contains("X-Attempt: 2\r\n"));
   EXPECT_EQ(browser->PageText(), "from peer");
+}
+
+TEST(WebBrowserAsRoot, WithItsSandboxOnTheEngineIsNotStartedAndNavigateSaysWhy) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root meets the sandbox's refusal";
+  testsupport::ScopedEnv sandbox("QTWEBENGINE_DISABLE_SANDBOX", nullptr);
+  testsupport::ScopedEnv flags("QTWEBENGINE_CHROMIUM_FLAGS", "--no-first-run");
+  TForm form;
+  auto* browser = Make<TWebBrowser>(&form, &form, "wbResponse");
+  form.Show();
+  browser->Navigate("");
+  EXPECT_FALSE(browser->EngineStarted());
+  try {
+    browser->Navigate("about:blank");
+    FAIL() << "no error";
+  } catch (const platform::Exception& error) {
+    EXPECT_NE(std::string(error.what()).find("QTWEBENGINE_DISABLE_SANDBOX"), std::string::npos);
+  }
+  EXPECT_FALSE(browser->EngineStarted());
 }
 
 TEST_F(WebBrowserTest, StopEndsABusyNavigation) {
