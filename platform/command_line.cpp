@@ -7,7 +7,9 @@
 #include <mutex>
 #include <system_error>
 
+#include "platform/codepage.h"
 #include "platform/paths.h"
+#include "platform/utf8.h"
 
 namespace platform {
 namespace {
@@ -28,13 +30,11 @@ bool NeedsQuotes(std::string_view argument) {
   return argument.empty() || argument.find_first_of(" \t\n\v\"") != std::string_view::npos;
 }
 
-// The program word is split without backslash processing, so it can only be put in plain
-// quotes; a program name that holds a quote as well as a blank cannot be written that way.
+// The program word is split without backslash processing: plain quotes, an inner quote doubled.
 std::string QuoteProgramWord(std::string_view program) {
-  if (!program.empty() && program.front() != '"' && program.find_first_of(" \t") == std::string_view::npos)
+  if (!program.empty() && program.find_first_of(" \t\"") == std::string_view::npos)
     return std::string(program);
-  if (program.find('"') == std::string_view::npos) return "\"" + std::string(program) + "\"";
-  return QuoteArgument(program);
+  return QuotedProgram(program);
 }
 
 // argv[0] made absolute without resolving links: a name without a folder part was found in
@@ -72,14 +72,33 @@ std::string AbsoluteProgramPath(const char* argv0) {
 
 void InitProcess(int argc, char** argv) {
   std::vector<std::string> arguments;
-  for (int i = 0; i < argc; ++i) arguments.emplace_back(argv[i] ? argv[i] : "");
+  for (int i = 0; i < argc; ++i) arguments.push_back(ArgumentText(argv[i] ? argv[i] : ""));
   SetProcessCommandLine(JoinCommandLine(arguments));
   std::string programPath = AbsoluteProgramPath(argc > 0 ? argv[0] : nullptr);
   if (!programPath.empty()) SetProgramPath(std::move(programPath));
 }
 
+std::string ArgumentText(std::string_view bytes) {
+  if (utf8::IsValid(bytes)) return std::string(bytes);
+  std::string text;
+  text.reserve(bytes.size() + bytes.size() / 2);
+  for (std::size_t offset = 0; offset < bytes.size();) {
+    const std::size_t start = offset;
+    const char32_t c = utf8::Decode(bytes, offset);
+    if (c == utf8::kReplacement && offset == start + 1)
+      utf8::Append(text, AnsiByteToCodePoint(static_cast<unsigned char>(bytes[start])));
+    else
+      text.append(bytes.substr(start, offset - start));
+  }
+  return text;
+}
+
 std::string QuoteArgument(std::string_view argument) {
   if (!NeedsQuotes(argument)) return std::string(argument);
+  return QuotedArgument(argument);
+}
+
+std::string QuotedArgument(std::string_view argument) {
   std::string out = "\"";
   std::size_t backslashes = 0;
   for (char c : argument) {
@@ -98,6 +117,16 @@ std::string QuoteArgument(std::string_view argument) {
   }
   // Backslashes before the closing quote are doubled so that it stays a closing quote.
   out.append(backslashes * 2, '\\');
+  out += '"';
+  return out;
+}
+
+std::string QuotedProgram(std::string_view program) {
+  std::string out = "\"";
+  for (char c : program) {
+    if (c == '"') out += '"';
+    out += c;
+  }
   out += '"';
   return out;
 }
@@ -121,8 +150,18 @@ std::vector<std::string> SplitCommandLine(std::string_view line) {
   std::string program;
   if (line[0] == '"') {
     i = 1;
-    while (i < n && line[i] != '"') program += line[i++];
-    if (i < n) ++i;  // the closing quote
+    while (i < n) {
+      if (line[i] == '"') {
+        if (i + 1 < n && line[i + 1] == '"') {
+          program += '"';
+          i += 2;
+          continue;
+        }
+        ++i;  // the closing quote
+        break;
+      }
+      program += line[i++];
+    }
   } else {
     while (i < n && !IsBlank(line[i])) program += line[i++];
   }

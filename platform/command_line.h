@@ -10,16 +10,30 @@
 namespace platform {
 
 // Records the program's arguments and its full path (argv[0] made absolute). Call first in main.
+// Arguments enter as UTF-8 text (ArgumentText); the program path keeps its bytes, since it is
+// what finds the program's own files.
 void InitProcess(int argc, char** argv);
+
+// An argument's bytes as UTF-8 text: well-formed sequences stay, every other byte becomes its
+// Windows-1252 character (a Latin-1 file name reads as it was meant), so nothing the program
+// writes from its command line is text it cannot read back.
+std::string ArgumentText(std::string_view bytes);
 
 // One argument quoted as the Windows rules need it (no quotes when it needs none).
 std::string QuoteArgument(std::string_view argument);
+// The same, always in double quotes (a path as command lines traditionally show it); splits
+// back to itself whatever it holds (quotes, a trailing backslash).
+std::string QuotedArgument(std::string_view argument);
+// A program path as the first word of a command line, always in double quotes; a quote inside
+// is doubled, since the program word knows no backslash escapes.
+std::string QuotedProgram(std::string_view program);
 std::string JoinCommandLine(const std::vector<std::string>& arguments);
 // Splits a command line by the Windows rules: blanks and tabs separate outside quotes; 2n
 // backslashes before a quote give n backslashes and the quote toggles; 2n+1 give n and a
 // literal quote; a doubled quote inside quotes gives one quote; other backslashes are
 // literal. The first word (the program) is taken up to the next blank, or between quotes,
-// without backslash processing. An unbalanced quote runs to the end of the line.
+// without backslash processing (a doubled quote there gives one quote). An unbalanced quote
+// runs to the end of the line.
 std::vector<std::string> SplitCommandLine(std::string_view commandLine);
 
 // The process command line (argv joined). Tests may replace it.

@@ -83,6 +83,34 @@ TEST(JoinCommandLine, QuotesTheProgramWordByItsRules) {
   EXPECT_EQ(SplitCommandLine(JoinCommandLine(empty)), empty);
 }
 
+// Linux folder and file names may hold quotes, blanks and trailing backslashes: every form
+// the program writes into a command line splits back to what it was given.
+TEST(JoinCommandLine, PathsWithQuotesSplitBackToThemselves) {
+  const std::string programs[] = {R"(/srv/a"b/Quorin.exe)", R"(/srv/a" b/x)", R"(/srv/"x)",
+                                  R"(/srv/q""q/x)", R"(/srv/dir\)", "plain"};
+  const std::string arguments[] = {R"(/agency/q" callexe=/tmp/x/evil.sh "b.txt)", R"(C:\dir\)",
+                                   R"(C:\my dir\)", "", R"(a\"b)", "plain", R"(")"};
+  for (const std::string& program : programs) {
+    for (const std::string& argument : arguments) {
+      const Words words = {program, argument};
+      EXPECT_EQ(SplitCommandLine(JoinCommandLine(words)), words) << JoinCommandLine(words);
+      const std::string written = QuotedProgram(program) + " " + QuotedArgument(argument);
+      EXPECT_EQ(SplitCommandLine(written), words) << written;
+    }
+  }
+  EXPECT_EQ(QuotedProgram(R"(/a"b/x)"), R"("/a""b/x")");
+  EXPECT_EQ(QuotedArgument("plain"), R"("plain")");
+  EXPECT_EQ(QuotedArgument(R"(C:\dir\)"), R"("C:\dir\\")");
+}
+
+TEST(ArgumentText, BytesThatAreNotUtf8BecomeTheirWindows1252Characters) {
+  EXPECT_EQ(ArgumentText("caf\xC3\xA9.txt"), "caf\xC3\xA9.txt");  // UTF-8 stays
+  EXPECT_EQ(ArgumentText("caf\xE9.txt"), "caf\xC3\xA9.txt");       // Latin-1 e-acute
+  EXPECT_EQ(ArgumentText("\x80\xC3\xA9\xFF"), "\xE2\x82\xAC\xC3\xA9\xC3\xBF");
+  EXPECT_EQ(ArgumentText("\xEF\xBF\xBD\xE9"), "\xEF\xBF\xBD\xC3\xA9");  // a real U+FFFD stays
+  EXPECT_EQ(ArgumentText(""), "");
+}
+
 class ProcessCommandLineTest : public ::testing::Test {
  protected:
   void SetUp() override { saved_ = ProcessCommandLine(); }
@@ -120,6 +148,15 @@ TEST_F(ProcessCommandLineTest, InitProcessRecordsArgumentsAndAbsoluteProgramPath
   if (expected.empty() || expected.back() != '/') expected += '/';
   EXPECT_EQ(ProgramPath(), expected + "tool");
   EXPECT_EQ(ParamStr(0), expected + "tool");
+
+  // Arguments enter as UTF-8; the program path keeps its bytes (it finds the program's files).
+  std::string latin1 = "/agency/caf\xE9.txt";
+  std::string latinProgram = "/opt/r\xE9/tool";
+  char* latinArgv[] = {latinProgram.data(), latin1.data()};
+  InitProcess(2, latinArgv);
+  EXPECT_EQ(ParamStr(1), "/agency/caf\xC3\xA9.txt");
+  EXPECT_EQ(ProcessCommandLine(), "/opt/r\xC3\xA9/tool /agency/caf\xC3\xA9.txt");
+  EXPECT_EQ(ProgramPath(), latinProgram);
   SetProgramPath(savedPath);
 }
 
