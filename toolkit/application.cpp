@@ -83,10 +83,9 @@ std::string TApplication::Title() const {
   return platform::ChangeFileExt(platform::ExtractFileName(platform::ProgramPath()), "");
 }
 
-void TApplication::SetTitle(const std::string& title) {
-  title_ = title;
-  if (qApp) QGuiApplication::setApplicationDisplayName(QString::fromStdString(title));
-}
+// The title names the program in its own messages only: handed to Qt as the display name,
+// the window system would append it to every window's caption.
+void TApplication::SetTitle(const std::string& title) { title_ = title; }
 
 void TApplication::ProcessMessages() {
   if (qApp) QCoreApplication::processEvents(QEventLoop::AllEvents);

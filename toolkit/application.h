@@ -33,7 +33,8 @@ class TApplication : public TComponent {
   void Finalize();
   bool IsHeadless() const;
 
-  // The program's file name without extension until set.
+  // The program's file name without extension until set; the caption of the program's own
+  // messages. Windows keep their captions as they are.
   std::string Title() const;
   void SetTitle(const std::string& title);
 

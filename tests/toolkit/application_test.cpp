@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <QTimer>
+#include <QWindow>
 #include <stdexcept>
 
 #include "platform/dialogs.h"
 #include "platform/process.h"
 #include "support/qt_wait.h"
+#include "toolkit/form.h"
 #include "toolkit/screen.h"
 #include "toolkit/timer.h"
 
@@ -50,6 +52,23 @@ TEST_F(ApplicationTest, HandleExceptionShowsTheMessageAsAnErrorWithTheTitle) {
   EXPECT_EQ(dialogs->messages[0].buttons, platform::mbOK);
   EXPECT_EQ(dialogs->messages[1].text, "Ends with a stop.");
   EXPECT_EQ(dialogs->messages[2].text, "Stop!");  // "!" sorts before "."
+  Application().SetTitle("");
+}
+
+// The window system shows a window's title with the application's display name appended
+// (" — name"), so the title must not become that name.
+TEST_F(ApplicationTest, AWindowsTitleIsItsCaptionWithNothingAdded) {
+  const QString displayName = QGuiApplication::applicationDisplayName();
+  Application().SetTitle("Corvana Web Services Upload");
+  TForm dialog;
+  dialog.SetCaption("Integration");
+  dialog.Show();
+  EXPECT_EQ(dialog.Widget()->windowTitle().toStdString(), "Integration");
+  ASSERT_NE(dialog.Widget()->windowHandle(), nullptr);
+  EXPECT_EQ(dialog.Widget()->windowHandle()->title().toStdString(), "Integration");
+  EXPECT_EQ(QGuiApplication::applicationDisplayName().toStdString(), displayName.toStdString());
+  EXPECT_EQ(Application().Title(), "Corvana Web Services Upload");
+  dialog.Hide();
   Application().SetTitle("");
 }
 
