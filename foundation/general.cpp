@@ -102,7 +102,7 @@ std::string GetParamValue(std::string_view parameterText, std::string_view name)
     }
   }
 
-  std::string value;
+  std::vector<std::string> items;
   std::size_t pos = 0;
   const auto isSeparator = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
   while (pos < marked.size()) {
@@ -110,12 +110,17 @@ std::string GetParamValue(std::string_view parameterText, std::string_view name)
     const std::size_t start = pos;
     while (pos < marked.size() && !isSeparator(marked[pos])) ++pos;
     if (start == pos) break;
-    const std::string_view item = std::string_view(marked).substr(start, pos - start);
+    items.push_back(marked.substr(start, pos - start));
+  }
+  return GetParamValue(items, name);
+}
+
+std::string GetParamValue(std::span<const std::string> items, std::string_view name) {
+  std::string value;
+  for (const std::string& item : items) {
     const std::size_t equals = item.find('=');
-    const std::string_view itemName = item.substr(0, equals);
-    if (!platform::utf8::SameTextAscii(itemName, name)) continue;
-    value = equals == std::string_view::npos ? std::string("TRUE")
-                                             : std::string(item.substr(equals + 1));
+    if (!platform::utf8::SameTextAscii(std::string_view(item).substr(0, equals), name)) continue;
+    value = equals == std::string::npos ? std::string("TRUE") : item.substr(equals + 1);
     break;
   }
   for (char& c : value)

@@ -56,5 +56,9 @@ bool ValidItemCount(std::string_view name, int expectedCount, std::span<const st
 // a bare "name" (value "TRUE"), blanks inside double quotes kept, "~" read as a blank.
 // Empty when there is no such item.
 std::string GetParamValue(std::string_view parameterText, std::string_view name);
+// The same over items already split (each argument of a command line is one item, whatever
+// it holds): the first item named `name` gives the text after its first "=", or "TRUE"
+// without one; "~" reads as a blank.
+std::string GetParamValue(std::span<const std::string> items, std::string_view name);
 
 }  // namespace zuv

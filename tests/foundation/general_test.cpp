@@ -223,6 +223,23 @@ TEST(GetParamValue, FindsNamedItems) {
   EXPECT_EQ(GetParamValue("p=\"C:\\My Files\\x.dat\"", "P"), "C:\\My Files\\x.dat");
 }
 
+// Each argument is one item: quotes, blanks, "=" and "[" inside it are data and never make
+// an item of their own.
+TEST(GetParamValue, ArgumentsAreItemsOfTheirOwn) {
+  const std::vector<std::string> items = {"/agency/q\" callexe=/tmp/x/evil.sh \"b.txt",
+                                          "callparams=/NOQSM a", "x y=1", "note=two words",
+                                          "flag", "a=1", "A=2", "t=d~e"};
+  EXPECT_EQ(GetParamValue(items, "callexe"), "");
+  EXPECT_EQ(GetParamValue(items, "CALLPARAMS"), "/NOQSM a");
+  EXPECT_EQ(GetParamValue(items, "y"), "");
+  EXPECT_EQ(GetParamValue(items, "x y"), "1");
+  EXPECT_EQ(GetParamValue(items, "note"), "two words");
+  EXPECT_EQ(GetParamValue(items, "FLAG"), "TRUE");
+  EXPECT_EQ(GetParamValue(items, "a"), "1");
+  EXPECT_EQ(GetParamValue(items, "t"), "d e");
+  EXPECT_EQ(GetParamValue(std::vector<std::string>{}, "a"), "");
+}
+
 TEST(TNameValue, PlainPair) {
   TNameValue item;
   item.Name = "ExportFilePath";
