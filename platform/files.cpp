@@ -33,6 +33,8 @@ class UniqueFd {
   ~UniqueFd() { Reset(); }
   UniqueFd(const UniqueFd&) = delete;
   UniqueFd& operator=(const UniqueFd&) = delete;
+  UniqueFd(UniqueFd&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  UniqueFd& operator=(UniqueFd&&) = delete;
   int Get() const { return fd_; }
   bool Valid() const { return fd_ >= 0; }
   // Closes now and reports whether the close succeeded (a late write error shows here).
@@ -53,8 +55,34 @@ struct DirCloser {
 
 std::string ErrorText(int error) { return std::error_code(error, std::generic_category()).message(); }
 
+[[noreturn]] void ThrowOpenError(std::string_view path, std::string_view reason) {
+  throw FileError(fmt::format("Cannot open file \"{}\". {}", path, reason));
+}
+
 [[noreturn]] void ThrowOpenError(std::string_view path, int error) {
-  throw FileError(fmt::format("Cannot open file \"{}\". {}", path, ErrorText(error)));
+  ThrowOpenError(path, ErrorText(error));
+}
+
+// Opens a regular file for reading. A pipe is opened without waiting for a writer, and
+// anything but a regular file is refused before a byte is read.
+UniqueFd OpenRegularFile(const std::string& hostPath, std::string& reason) {
+  UniqueFd fd(open(hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (!fd.Valid()) {
+    reason = ErrorText(errno);
+    return fd;
+  }
+  struct stat info;
+  if (fstat(fd.Get(), &info) != 0) {
+    reason = ErrorText(errno);
+    return UniqueFd();
+  }
+  if (!S_ISREG(info.st_mode)) {
+    reason = S_ISDIR(info.st_mode) ? ErrorText(EISDIR) : "Not a regular file";
+    return UniqueFd();
+  }
+  // Regular files never block; later reads need no special handling.
+  (void)fcntl(fd.Get(), F_SETFL, fcntl(fd.Get(), F_GETFL) & ~O_NONBLOCK);
+  return fd;
 }
 
 [[noreturn]] void ThrowCreateError(std::string_view path, int error) {
@@ -93,6 +121,30 @@ mode_t DefaultFileMode() {
   return 0666 & ~mask;
 }
 
+mode_t NewFileMode(const std::string& hostPath) {
+  return IsPrivateLocation(hostPath) ? 0600 : 0666;
+}
+
+mode_t NewFolderMode(const std::string& hostPath) {
+  return IsPrivateLocation(hostPath) ? 0700 : 0777;
+}
+
+// Makes the folder and its missing parents; 0 or the error of the step that failed.
+int MakeHostDirectories(const std::string& hostPath) {
+  const mode_t mode = NewFolderMode(hostPath);
+  std::size_t pos = 0;
+  while (pos != std::string::npos) {
+    pos = hostPath.find('/', pos + 1);
+    const std::string partial = hostPath.substr(0, pos);
+    struct stat info;
+    if (partial.empty() || stat(partial.c_str(), &info) == 0) continue;
+    if (mkdir(partial.c_str(), mode) != 0 && errno != EEXIST) return errno;
+  }
+  struct stat info;
+  if (stat(hostPath.c_str(), &info) != 0) return errno;
+  return S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
+}
+
 std::string HostFolderOf(const std::string& hostPath) {
   const std::size_t slash = hostPath.rfind('/');
   if (slash == std::string::npos) return ".";
@@ -101,10 +153,11 @@ std::string HostFolderOf(const std::string& hostPath) {
 }
 
 bool CopyHostFile(const std::string& source, const std::string& target, bool failIfExists) {
-  UniqueFd in(open(source.c_str(), O_RDONLY | O_CLOEXEC));
+  std::string reason;
+  UniqueFd in = OpenRegularFile(source, reason);
   if (!in.Valid()) return false;
   struct stat sourceInfo;
-  if (fstat(in.Get(), &sourceInfo) != 0 || S_ISDIR(sourceInfo.st_mode)) return false;
+  if (fstat(in.Get(), &sourceInfo) != 0) return false;
   struct stat targetInfo;
   const bool targetExisted = stat(target.c_str(), &targetInfo) == 0;
   // Copying a file onto itself would truncate it first.
@@ -171,11 +224,13 @@ bool WildcardMatch(std::u32string_view name, std::u32string_view mask) {
 
 std::string ReadFileBytes(std::string_view path) {
   const std::string host = HostPath(path);
-  UniqueFd fd(host.empty() ? -1 : open(host.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd.Valid()) ThrowOpenError(path, host.empty() ? ENOENT : errno);
+  if (host.empty()) ThrowOpenError(path, ENOENT);
+  std::string reason;
+  UniqueFd fd = OpenRegularFile(host, reason);
+  if (!fd.Valid()) ThrowOpenError(path, reason);
   std::string bytes;
   struct stat info;
-  if (fstat(fd.Get(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+  if (fstat(fd.Get(), &info) == 0 && info.st_size > 0) {
     bytes.reserve(static_cast<std::size_t>(info.st_size));
   }
   char buffer[65536];
@@ -193,7 +248,9 @@ std::string ReadFileBytes(std::string_view path) {
 
 void WriteFileBytes(std::string_view path, std::string_view bytes) {
   const std::string host = HostPath(path);
-  UniqueFd fd(host.empty() ? -1 : open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  UniqueFd fd(host.empty() ? -1
+                          : open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
+                                 NewFileMode(host)));
   if (!fd.Valid()) ThrowCreateError(path, host.empty() ? ENOENT : errno);
   if (!WriteAll(fd.Get(), bytes) || !fd.Close()) ThrowCreateError(path, errno);
 }
@@ -203,7 +260,7 @@ void AppendFileBytes(std::string_view path, std::string_view bytes) {
   if (host.empty()) ThrowCreateError(path, ENOENT);
   struct stat info;
   const bool existed = stat(host.c_str(), &info) == 0;
-  UniqueFd fd(open(host.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666));
+  UniqueFd fd(open(host.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, NewFileMode(host)));
   if (!fd.Valid()) {
     if (existed) ThrowOpenError(path, errno);
     ThrowCreateError(path, errno);
@@ -232,11 +289,14 @@ void WriteFileAtomically(std::string_view path, std::string_view bytes) {
   const bool existed = stat(target.c_str(), &previous) == 0;
   bool ok = WriteAll(fd.Get(), bytes) && fsync(fd.Get()) == 0;
   if (ok) {
+    // The mode is set before the rename, so the file is never readable by more people than
+    // it should be.
+    const bool privateFile = IsPrivateLocation(target);
     if (existed) {
       (void)fchown(fd.Get(), previous.st_uid, previous.st_gid);
-      ok = fchmod(fd.Get(), previous.st_mode & 07777) == 0;
+      ok = fchmod(fd.Get(), previous.st_mode & (privateFile ? 07700 : 07777)) == 0;
     } else {
-      ok = fchmod(fd.Get(), DefaultFileMode()) == 0;
+      ok = fchmod(fd.Get(), privateFile ? 0600 : DefaultFileMode()) == 0;
     }
   }
   ok = fd.Close() && ok;
@@ -326,21 +386,21 @@ bool CopyFile(std::string_view from, std::string_view to, bool failIfExists) {
 
 bool CreateDir(std::string_view path) {
   const std::string host = HostPath(path);
-  return !host.empty() && mkdir(host.c_str(), 0777) == 0;
+  return !host.empty() && mkdir(host.c_str(), NewFolderMode(host)) == 0;
 }
 
 bool ForceDirectories(std::string_view path) {
   const std::string trimmed = ExcludeTrailingPathDelimiter(path);
   if (trimmed.empty()) throw FileError("Unable to create directory");
-  const std::string host = HostPath(trimmed);
-  std::size_t pos = 0;
-  while (pos != std::string::npos) {
-    pos = host.find('/', pos + 1);
-    const std::string partial = host.substr(0, pos);
-    struct stat info;
-    if (stat(partial.c_str(), &info) != 0) mkdir(partial.c_str(), 0777);
-  }
+  (void)MakeHostDirectories(HostPath(trimmed));
   return DirectoryExists(path);
+}
+
+void ForceDirectoriesOrRaise(std::string_view path) {
+  const std::string trimmed = ExcludeTrailingPathDelimiter(path);
+  const int error = trimmed.empty() ? ENOENT : MakeHostDirectories(HostPath(trimmed));
+  if (error != 0)
+    throw FileError(fmt::format("Cannot create folder \"{}\". {}", path, ErrorText(error)));
 }
 
 bool RemoveDir(std::string_view path) {
@@ -391,7 +451,7 @@ std::string CreateTempFile(std::string_view folder, std::string_view prefix) {
     unsigned unique = counter.fetch_add(1) % 0xFFFF + 1;  // 1..FFFF, never 0
     const std::string pathText = fmt::format("{}{}{:X}.TMP", base, prefix, unique);
     const std::string host = HostPath(pathText);
-    UniqueFd fd(open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    UniqueFd fd(open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (fd.Valid()) return pathText;
     if (errno != EEXIST) return {};
   }

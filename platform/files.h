@@ -14,11 +14,18 @@ namespace platform {
 // Whole files as bytes. Errors raise FileError with the class library's messages:
 // 'Cannot open file "%s". %s' and 'Cannot create file "%s". %s' (the second %s is the
 // system's error text).
+//
+// Only regular files are read: a folder, a device or a pipe raises at once (such a "file"
+// could give bytes without end, or none until someone writes).
+//
+// New files get 0666 less the file mode mask, or 0600 in a private location
+// (IsPrivateLocation); an existing file keeps its mode.
 std::string ReadFileBytes(std::string_view path);
 void WriteFileBytes(std::string_view path, std::string_view bytes);   // create or truncate
 void AppendFileBytes(std::string_view path, std::string_view bytes);  // create when missing
 // Writes a temporary file in the same folder and renames it into place, so a failed write
-// leaves the previous file whole.
+// leaves the previous file whole. The temporary file already has the mode the file keeps: the
+// previous file's (without group and other bits in a private location), or a new file's.
 void WriteFileAtomically(std::string_view path, std::string_view bytes);
 
 bool FileExists(std::string_view path);       // a file (links followed)
@@ -29,9 +36,13 @@ std::optional<DateTime> FileAge(std::string_view path);  // last write, local ti
 
 bool DeleteFile(std::string_view path);
 bool RenameFile(std::string_view from, std::string_view to);
-bool CopyFile(std::string_view from, std::string_view to, bool failIfExists);
+bool CopyFile(std::string_view from, std::string_view to, bool failIfExists);  // regular files only
+// New folders get 0777 less the file mode mask, or 0700 in a private location.
 bool CreateDir(std::string_view path);         // one level
 bool ForceDirectories(std::string_view path);  // with its parents
+// As ForceDirectories, but a folder that cannot be made raises FileError
+// 'Cannot create folder "%s". %s' with the path as given and the reason of the step that failed.
+void ForceDirectoriesOrRaise(std::string_view path);
 bool RemoveDir(std::string_view path);         // an empty folder
 
 struct FolderEntry {
@@ -44,7 +55,8 @@ std::vector<FolderEntry> ListFolder(std::string_view folder, std::string_view ma
 bool MatchesMask(std::string_view name, std::string_view mask);
 
 // Creates a new empty file in `folder` named prefix + up to four hexadecimal digits + ".TMP",
-// without a race, and returns its full path text; empty text when no name could be made.
+// without a race, and returns its full path text; empty text when no name could be made. The
+// file is 0600: temporary files carry a person's data (pages, requests).
 std::string CreateTempFile(std::string_view folder, std::string_view prefix);
 
 }  // namespace platform

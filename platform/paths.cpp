@@ -11,6 +11,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/utf8.h"
 
 namespace platform {
@@ -43,17 +44,6 @@ std::string FindNameIgnoringCase(const std::string& folder, std::string_view nam
   return {};
 }
 
-std::string MakeDirectories(const std::string& hostPath) {
-  std::string partial;
-  std::size_t pos = 0;
-  while (pos != std::string::npos) {
-    pos = hostPath.find('/', pos + 1);
-    partial = hostPath.substr(0, pos);
-    if (!partial.empty()) mkdir(partial.c_str(), 0777);
-  }
-  return hostPath;
-}
-
 std::string HomeFolder() {
   if (const char* home = std::getenv("HOME"); home && *home) return home;
   if (const passwd* entry = getpwuid(geteuid()); entry && entry->pw_dir) return entry->pw_dir;
@@ -63,6 +53,41 @@ std::string HomeFolder() {
 std::string WithSlash(std::string path) {
   if (path.empty() || path.back() != '/') path += '/';
   return path;
+}
+
+// The maker's data folder without making it.
+std::string MakerDataFolderPath() { return LocalAppDataFolder() + "Harwelt Software/"; }
+
+// `path` without trailing slashes, made absolute against the current folder.
+std::string AbsoluteHostPath(std::string_view path) {
+  std::string out(path);
+  if (out.empty() || out[0] != '/') out = WithSlash(GetCurrentDir()) + out;
+  while (out.size() > 1 && out.back() == '/') out.pop_back();
+  return out;
+}
+
+// The real path of `path` when its folder exists (the last step kept as written), else empty.
+std::string RealHostPath(const std::string& absolute) {
+  const std::size_t slash = absolute.rfind('/');
+  const std::string folder = slash == 0 ? "/" : absolute.substr(0, slash);
+  std::unique_ptr<char, decltype(&std::free)> real(realpath(folder.c_str(), nullptr), &std::free);
+  if (!real) return {};
+  std::string out = real.get();
+  if (out != "/") out += '/';
+  return out + absolute.substr(slash + 1);
+}
+
+bool IsSameOrBelow(const std::string& path, const std::string& folder) {
+  return !path.empty() && !folder.empty() &&
+         (path == folder || (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+                             path[folder.size()] == '/'));
+}
+
+bool IsSameFolder(const std::string& a, const std::string& b) {
+  struct stat first;
+  struct stat second;
+  return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 &&
+         S_ISDIR(first.st_mode) && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
 std::mutex programPathMutex;
@@ -258,10 +283,22 @@ std::string LocalAppDataFolder() {
 }
 
 std::string MakerDataFolder() {
-  const std::string folder = LocalAppDataFolder() + "Harwelt Software/";
+  const std::string folder = MakerDataFolderPath();
   struct stat info;
-  if (stat(folder.c_str(), &info) != 0) MakeDirectories(folder);
+  if (stat(folder.c_str(), &info) != 0) (void)ForceDirectories(folder);
   return folder;
+}
+
+bool IsPrivateLocation(std::string_view hostPath) {
+  if (hostPath.empty()) return false;
+  const std::string path = AbsoluteHostPath(hostPath);
+  const std::string maker = AbsoluteHostPath(MakerDataFolderPath());
+  if (IsSameOrBelow(path, maker)) return true;
+  // Through links, or a data folder given with "..": compare the real folders.
+  const std::string realPath = RealHostPath(path);
+  if (IsSameOrBelow(realPath, RealHostPath(maker))) return true;
+  const std::size_t slash = path.rfind('/');
+  return IsSameFolder(slash == 0 ? "/" : path.substr(0, slash), TempFolder());
 }
 
 std::string TempFolder() {

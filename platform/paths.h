@@ -39,8 +39,16 @@ std::string DriveFolder(char letter);
 // Folders, each ending with a separator.
 std::string WindowsFolder();          // "C:\Windows\" (a path text under the drive mapping)
 std::string LocalAppDataFolder();     // $XDG_DATA_HOME or ~/.local/share, ending with "/"
-std::string MakerDataFolder();        // LocalAppDataFolder + "Harwelt Software/", created when missing
+// LocalAppDataFolder + "Harwelt Software/", created (0700, with its parents) when missing; a
+// folder that cannot be made is left to the first file access in it.
+std::string MakerDataFolder();
 std::string TempFolder();             // $TMPDIR or /tmp, ending with "/"
+
+// Whether `hostPath` is a place for one person's own files: the maker's data folder with
+// everything below it, and the entries directly in the temporary folder (page files, request
+// files). Files the program creates there are 0600 and folders 0700, whatever the file mode
+// mask; installation folders keep the usual modes.
+bool IsPrivateLocation(std::string_view hostPath);
 
 // The program's full path: argv[0] made absolute (not the target of a link). Set by
 // InitProcess; before that, the path of /proc/self/exe.

@@ -26,6 +26,16 @@ mode_t ModeOf(const std::string& hostPath) {
   return stat(hostPath.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
 }
 
+// The usual file mode mask for the life of the object.
+class ScopedUmask {
+ public:
+  explicit ScopedUmask(mode_t mask) : old_(umask(mask)) {}
+  ~ScopedUmask() { umask(old_); }
+
+ private:
+  mode_t old_;
+};
+
 class FilesTest : public ::testing::Test {
  protected:
   std::string P(std::string_view name) const { return temp_.Path(name); }
@@ -219,6 +229,101 @@ TEST_F(FilesTest, CopyFile) {
   // Onto itself (here through another letter case) it fails and keeps the file.
   EXPECT_FALSE(CopyFile(source, P("SRC.TXT"), false));
   EXPECT_EQ(temp_.Read("src.txt"), "source");
+}
+
+// Files that are no regular files are refused before a byte is read: a device would give
+// bytes without end and a pipe without a writer would wait for ever.
+TEST_F(FilesTest, OnlyRegularFilesAreRead) {
+  const std::string fifo = P("pipe.ini");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  struct Case {
+    std::string path;
+    std::string reason;
+  };
+  for (const Case& c : {Case{"/dev/zero", "Not a regular file"}, Case{fifo, "Not a regular file"},
+                        Case{temp_.Path(), "Is a directory"}}) {
+    try {
+      ReadFileBytes(c.path);
+      ADD_FAILURE() << c.path;
+    } catch (const FileError& e) {
+      EXPECT_EQ(e.Message(), "Cannot open file \"" + c.path + "\". " + c.reason);
+    }
+    EXPECT_FALSE(CopyFile(c.path, P("copy.bin"), false)) << c.path;
+    EXPECT_FALSE(FileExists(P("copy.bin"))) << c.path;
+  }
+  // A link to a regular file is read as that file.
+  const std::string target = temp_.Write("real.ini", "[a]");
+  ASSERT_EQ(symlink(target.c_str(), P("link.ini").c_str()), 0);
+  EXPECT_EQ(ReadFileBytes(P("link.ini")), "[a]");
+}
+
+// Files and folders made for one person (the maker's data folder, the temporary folder itself)
+// are for that person alone; elsewhere the file mode mask decides.
+TEST_F(FilesTest, PrivateLocationsGetOwnerOnlyModes) {
+  ScopedUmask mask(022);
+  const std::string data = P("share");
+  const std::string tmp = P("tmp");
+  ASSERT_TRUE(ForceDirectories(tmp));
+  ScopedEnv dataEnv("XDG_DATA_HOME", data.c_str());
+  ScopedEnv tmpEnv("TMPDIR", tmp.c_str());
+  const std::string maker = MakerDataFolder();
+  EXPECT_EQ(ModeOf(maker), 0700u);
+  EXPECT_EQ(ModeOf(data), 0700u);  // made on the way
+
+  WriteFileBytes(maker + "a.reg", "1");
+  AppendFileBytes(maker + "b.log", "1");
+  WriteFileAtomically(maker + "Upvexu.xml", "<x/>");
+  ASSERT_TRUE(ForceDirectories(maker + "drive_c/Windows"));
+  WriteFileAtomically(maker + "drive_c/Windows/win.ini", "[x]");
+  WriteFileBytes(tmp + "/ZUV12.htm", "<html/>");
+  EXPECT_TRUE(CreateDir(maker + "one"));
+  for (const std::string& file : {maker + "a.reg", maker + "b.log", maker + "Upvexu.xml",
+                                  maker + "drive_c/Windows/win.ini", tmp + "/ZUV12.htm"})
+    EXPECT_EQ(ModeOf(file), 0600u) << file;
+  for (const std::string& folder : {maker + "drive_c", maker + "drive_c/Windows", maker + "one"})
+    EXPECT_EQ(ModeOf(folder), 0700u) << folder;
+
+  // A file left readable by others by an earlier release loses that when it is rewritten; the
+  // temporary file that is renamed into place already has the new mode.
+  const std::string old = maker + "HKEY_CURRENT_USER.reg";
+  WriteFileBytes(old, "old");
+  ASSERT_EQ(chmod(old.c_str(), 0644), 0);
+  WriteFileAtomically(old, "new");
+  EXPECT_EQ(ModeOf(old), 0600u);
+
+  // An installation folder, even one inside the temporary folder, keeps the usual modes.
+  ASSERT_TRUE(ForceDirectories(tmp + "/Rater/Data"));
+  EXPECT_EQ(ModeOf(tmp + "/Rater/Data"), 0755u);
+  WriteFileAtomically(tmp + "/Rater/Data/Upvexa.xml", "<x/>");
+  WriteFileBytes(tmp + "/Rater/Data/Upvex.log", "x");
+  EXPECT_EQ(ModeOf(tmp + "/Rater/Data/Upvexa.xml"), 0644u);
+  EXPECT_EQ(ModeOf(tmp + "/Rater/Data/Upvex.log"), 0644u);
+}
+
+TEST_F(FilesTest, TempFilesAreForTheirOwnerOnly) {
+  ScopedUmask mask(0);
+  const std::string file = CreateTempFile(temp_.Path(), "ZUV");
+  ASSERT_FALSE(file.empty());
+  EXPECT_EQ(ModeOf(file), 0600u);
+  // Written again under its page name, it keeps that mode.
+  const std::string page = P("ZUVPAGE.htm");
+  ASSERT_TRUE(RenameFile(file, page));
+  WriteFileBytes(page, "<html/>");
+  EXPECT_EQ(ModeOf(page), 0600u);
+}
+
+TEST_F(FilesTest, FolderThatCannotBeMadeIsNamedWithTheReason) {
+  temp_.Write("file", "");
+  const std::string folder = P("file/Harwelt Software/");
+  try {
+    ForceDirectoriesOrRaise(folder);
+    FAIL();
+  } catch (const FileError& e) {
+    EXPECT_EQ(e.Message(), "Cannot create folder \"" + folder + "\". Not a directory");
+  }
+  ForceDirectoriesOrRaise(P("a/b/c/"));
+  EXPECT_TRUE(DirectoryExists(P("a/b/c")));
+  ForceDirectoriesOrRaise(P("a/b/c"));  // already there
 }
 
 TEST(MatchesMaskTest, Wildcards) {

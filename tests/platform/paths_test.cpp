@@ -17,6 +17,21 @@ bool IsFolder(const std::string& hostPath) {
   return stat(hostPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+mode_t ModeOf(const std::string& hostPath) {
+  struct stat info;
+  return stat(hostPath.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+// The usual file mode mask for the life of the object.
+class ScopedUmask {
+ public:
+  explicit ScopedUmask(mode_t mask) : old_(umask(mask)) {}
+  ~ScopedUmask() { umask(old_); }
+
+ private:
+  mode_t old_;
+};
+
 TEST(PathText, SplittingAtTheLastSeparatorOrDriveColon) {
   struct Case {
     const char* path;
@@ -133,11 +148,42 @@ TEST_F(PathsInTempDir, DefaultDriveFolderIsInTheMakerFolder) {
   EXPECT_EQ(HostPath("d:\\zuvrate\\x.dat"), temp_.Path() + "Harwelt Software/drive_d/zuvrate/x.dat");
 }
 
-TEST_F(PathsInTempDir, MakerFolderCreatedWithItsParents) {
+TEST_F(PathsInTempDir, MakerFolderCreatedWithItsParentsForItsOwnerOnly) {
+  ScopedUmask mask(022);
   const std::string deep = temp_.Path() + "a/b";
   ScopedEnv data("XDG_DATA_HOME", deep.c_str());
   EXPECT_EQ(MakerDataFolder(), deep + "/Harwelt Software/");
   EXPECT_TRUE(IsFolder(deep + "/Harwelt Software"));
+  for (const std::string& folder : {temp_.Path() + "a", deep, deep + "/Harwelt Software"})
+    EXPECT_EQ(ModeOf(folder), 0700u) << folder;
+}
+
+TEST_F(PathsInTempDir, PrivateLocationsAreTheMakerFolderAndTheTemporaryFolder) {
+  const std::string data = temp_.Path() + "share";
+  const std::string tmp = temp_.Path() + "tmp";
+  ASSERT_EQ(mkdir(data.c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(tmp.c_str(), 0755), 0);
+  ASSERT_EQ(symlink(data.c_str(), (temp_.Path() + "link").c_str()), 0);
+  ScopedEnv dataEnv("XDG_DATA_HOME", data.c_str());
+  ScopedEnv tmpEnv("TMPDIR", tmp.c_str());
+  const std::string maker = MakerDataFolder();
+  struct Case {
+    std::string path;
+    bool isPrivate;
+  };
+  for (const Case& c : {Case{maker, true},
+                        Case{maker + "Upvexu.xml", true},
+                        Case{maker + "drive_c/Windows/win.ini", true},
+                        Case{temp_.Path() + "link/Harwelt Software/HKEY_CURRENT_USER.reg", true},
+                        Case{data + "/Harwelt Software Other/x", false},
+                        Case{data + "/other.xml", false},
+                        Case{tmp + "/ZUV1A.htm", true},
+                        Case{tmp + "/", false},
+                        Case{tmp + "/Rater/Data/Upvexa.xml", false},
+                        Case{temp_.Path() + "Data/Upvexa.xml", false},
+                        Case{"", false}}) {
+    EXPECT_EQ(IsPrivateLocation(c.path), c.isPrivate) << c.path;
+  }
 }
 
 TEST_F(PathsInTempDir, ComponentsFoundWithoutRegardToCase) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "platform/paths.h"
@@ -30,6 +32,20 @@ TEST_F(RegistryTest, OneFilePerRootInTheMakerFolder) {
   EXPECT_EQ(RegistryRootName(RegistryRoot::CurrentConfig), "HKEY_CURRENT_CONFIG");
   EXPECT_EQ(RegistryFilePath(RegistryRoot::LocalMachine), MakerDataFolder() + "HKEY_LOCAL_MACHINE.reg");
   EXPECT_EQ(HostPath(MakerDataFolder()), home_.Path("Harwelt Software/"));
+}
+
+// The store holds what programs keep for one person: only that person reads it.
+TEST_F(RegistryTest, StoreAndFolderAreForTheirOwnerOnly) {
+  const mode_t old = umask(022);
+  RegistryKey key;
+  const bool opened = key.Open(RegistryRoot::CurrentUser, "Software\\Maker", true);
+  umask(old);
+  ASSERT_TRUE(opened);
+  namespace fs = std::filesystem;
+  const fs::perms all = fs::perms::all;
+  EXPECT_EQ(fs::status(home_.Path("Harwelt Software")).permissions() & all, fs::perms::owner_all);
+  EXPECT_EQ(fs::status(RegistryFilePath(RegistryRoot::CurrentUser)).permissions() & all,
+            fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST_F(RegistryTest, OpenCreatesAKeyOnlyWhenAsked) {
