@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/command_line.h"
 #include "platform/exception.h"
 #include "platform/files.h"
 #include "platform/ini_text.h"
@@ -41,16 +42,24 @@ std::vector<TIniLine> SplitKeepingLineEnds(std::string_view text) {
 
 enum class TLineKind { Blank, Comment, Header, Other };
 
+// Headers as the profile reader finds them: a line led by "[" opens the section named up to
+// its last "]" (or the line's end), so "[Caller] ; old" is a header of Caller.
 TLineKind KindOf(std::string_view content, std::string& headerName) {
   const std::string_view line = platform::TrimView(content);
   if (line.empty()) return TLineKind::Blank;
   if (line.front() == ';') return TLineKind::Comment;
-  if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
-    headerName = std::string(platform::TrimView(line.substr(1, line.size() - 2)));
+  if (line.front() == '[') {
+    std::size_t close = line.rfind(']');
+    if (close == std::string_view::npos || close == 0) close = line.size();
+    headerName = std::string(platform::TrimView(line.substr(1, close - 1)));
     return TLineKind::Header;
   }
   return TLineKind::Other;
 }
+
+// One line of the file's own text: line breaks become blanks, and bytes that are not UTF-8
+// their Windows-1252 characters, so the file always reads back.
+std::string LineText(std::string_view text) { return platform::OneLine(platform::ArgumentText(text)); }
 
 bool EndsWithLineBreak(std::string_view text) {
   return !text.empty() && (text.back() == '\n' || text.back() == '\r');
@@ -104,13 +113,13 @@ std::string RewriteIniSectionText(std::string_view text, std::string_view sectio
   if (!kept.empty() && !EndsWithLineBreak(kept)) kept += kLineBreak;
   if (!kept.empty() && !EndsWithBlankLine(kept)) kept += kLineBreak;
   kept += '[';
-  kept += platform::OneLine(section);
+  kept += LineText(section);
   kept += ']';
   kept += kLineBreak;
   for (const auto& [name, value] : entries) {
-    kept += platform::OneLine(name);
+    kept += LineText(name);
     kept += '=';
-    kept += platform::OneLine(value);
+    kept += LineText(value);
     kept += kLineBreak;
   }
   kept += kLineBreak;

@@ -14,7 +14,9 @@ using TIniEntries = std::vector<std::pair<std::string, std::string>>;
 
 // Removes every block of `section` (the header and its lines up to the next header; names
 // compared without regard to case) and writes the section anew at the end of the file, one
-// "name=value" line per entry (line breaks in names and values become blanks). Comment lines
+// "name=value" line per entry (line breaks in names and values become blanks, bytes that are
+// not UTF-8 their Windows-1252 characters). Headers are found as the profile reader finds
+// them ("[Caller] ; note" is one). Comment lines
 // directly above a following header belong to that header and stay. The file is written whole
 // through a temporary file in its folder, in the encoding it was read in (ANSI for a new file),
 // so a failed write leaves the old file. An unreadable file raises platform::FileError and

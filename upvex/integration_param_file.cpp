@@ -1,5 +1,6 @@
 #include "upvex/integration_param_file.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include "foundation/logger.h"
 #include "foundation/settings.h"
 #include "foundation/str_utils.h"
+#include "platform/command_line.h"
 #include "platform/date_time.h"
 #include "platform/files.h"
 #include "platform/format_settings.h"
@@ -21,81 +23,68 @@ namespace {
 
 constexpr std::string_view kCallerSection = "Caller";
 
-bool IsWordBreak(char c) { return c != '\0' && static_cast<unsigned char>(c) <= ' '; }
-
-// The words of a text split as a delimited list with the blank as delimiter and the double
-// quote as quote character: runs of blanks and control characters separate words; a word that
-// begins with a quote runs to the closing quote, which is dropped (two quotes stand for one).
-std::vector<std::string> SplitWords(std::string_view text) {
-  std::vector<std::string> words;
-  std::size_t i = 0;
-  const auto skipBreaks = [&] {
-    while (i < text.size() && IsWordBreak(text[i])) ++i;
-  };
-  skipBreaks();
-  while (i < text.size()) {
-    std::string word;
-    if (text[i] == '"') {
-      ++i;
-      while (i < text.size()) {
-        if (text[i] == '"') {
-          if (i + 1 < text.size() && text[i + 1] == '"') {
-            word += '"';
-            i += 2;
-            continue;
-          }
-          ++i;
-          break;
-        }
-        word += text[i++];
-      }
-    } else {
-      while (i < text.size() && !IsWordBreak(text[i])) word += text[i++];
-    }
-    words.push_back(std::move(word));
-    skipBreaks();
-  }
-  return words;
-}
-
 bool Contains(std::string_view text, std::string_view part) {
   return text.find(part) != std::string_view::npos;
 }
 
-// The text after "/SYSTEM " up to the next blank or "/".
-std::string VendorOf(std::string_view commandLine) {
-  constexpr std::string_view kSwitch = "/SYSTEM ";
-  const std::size_t at = commandLine.find(kSwitch);
-  if (at == std::string_view::npos) return {};
-  const std::string_view rest = commandLine.substr(at + kSwitch.size());
-  return std::string(rest.substr(0, rest.find_first_of(" /")));
+// An argument holding a "/" after its first character is a path (on this platform a folder
+// may be called "autopilot data" or "system files"): a value, never a switch.
+bool IsPathArgument(std::string_view argument) {
+  return argument.find('/', 1) != std::string_view::npos;
 }
 
-// The names of the name=value pairs: for each "=", the text before it back to the nearest
-// blank. A quote in front of the name is dropped: a pair whose value holds blanks reaches us
-// quoted whole ("NAME=A B"), and its name is NAME.
-std::vector<std::string> NamedPairNames(std::string_view commandLine) {
+// True when a switch such as "/AUTOP" stands in an argument that is not a path, also inside a
+// longer word ("/AUTOPX").
+bool HasSwitchAnywhere(const std::vector<std::string>& arguments, std::string_view switchText) {
+  return std::any_of(arguments.begin(), arguments.end(), [&](const std::string& argument) {
+    return !IsPathArgument(argument) && Contains(argument, switchText);
+  });
+}
+
+// The argument after "/SYSTEM" up to its first blank or "/".
+std::string VendorOf(const std::vector<std::string>& arguments) {
+  for (std::size_t i = 1; i + 1 < arguments.size(); ++i) {
+    if (arguments[i] != "/SYSTEM") continue;
+    const std::string& next = arguments[i + 1];
+    return next.substr(0, next.find_first_of(" /"));
+  }
+  return {};
+}
+
+// A name that can stand as a key of its own in an INI file: letters, digits, "_", "-" and
+// ".", not led by "-" or "." (so never a section header, a comment or a blank).
+bool IsPlainName(std::string_view name) {
+  if (name.empty() || name.front() == '-' || name.front() == '.') return false;
+  return std::all_of(name.begin(), name.end(), [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+           c == '_' || c == '-' || c == '.';
+  });
+}
+
+// The names of the name=value pairs: each argument after the program that has that form
+// itself. A quote, blank or "=" inside a file name is data and never makes a pair; a name
+// that is no plain name is not written.
+std::vector<std::string> NamedPairNames(const std::vector<std::string>& arguments) {
   std::vector<std::string> names;
-  for (std::size_t equals = commandLine.find('='); equals != std::string_view::npos;
-       equals = commandLine.find('=', equals + 1)) {
-    const std::string_view before = commandLine.substr(0, equals);
-    const std::size_t blank = before.rfind(' ');
-    std::string name = platform::Trim(blank == std::string_view::npos ? before
-                                                                      : before.substr(blank + 1));
-    std::erase(name, '"');
-    if (!name.empty()) names.push_back(std::move(name));
+  for (std::size_t i = 1; i < arguments.size(); ++i) {
+    const std::size_t equals = arguments[i].find('=');
+    if (equals == std::string::npos) continue;
+    std::string name = arguments[i].substr(0, equals);
+    if (!IsPlainName(name)) {
+      GlobalLog("Named parameter not written (no plain name): " + name);
+      continue;
+    }
+    names.push_back(std::move(name));
   }
   return names;
 }
 
-// The last word after the program that names an existing file; "Not found: " and the second
-// word when none does. Files are looked for under the words as written (`asWritten`, the
-// same words before upper-casing): this file system, unlike the rater's, tells letter case
-// apart, and a name found only without regard to case costs a search of its folder.
-std::string DataFileOf(const std::vector<std::string>& words, const std::vector<std::string>& asWritten) {
-  for (std::size_t i = words.size(); i > 1; --i)
-    if (platform::FileExists(asWritten[i - 1])) return words[i - 1];
-  return words.size() >= 2 ? "Not found: " + words[1] : std::string();
+// The last argument after the program that names an existing file; "Not found: " and the
+// second argument when none does. Paths keep their letter case: the rater opens this one.
+std::string DataFileOf(const std::vector<std::string>& arguments) {
+  for (std::size_t i = arguments.size(); i > 1; --i)
+    if (platform::FileExists(arguments[i - 1])) return arguments[i - 1];
+  return arguments.size() >= 2 ? "Not found: " + arguments[1] : std::string();
 }
 
 // The Caller entries in the order written; a later write of a name (any case) replaces the
@@ -117,21 +106,22 @@ void CreateParamFile(TSettingsObj& settings, std::string_view paramFile,
                      std::string_view longActId) {
   using platform::utf8::AsciiUpperCase;
   GlobalLog("begin CreateParamFile");
-  const std::string upperParamFile = AsciiUpperCase(paramFile);
-  const std::string folder = AsciiUpperCase(raterFolder);
+  // Each argument is one unit, split as it was joined. Texts are written upper-cased, as the
+  // rater expects them; paths another program opens keep their letter case.
+  const std::vector<std::string> arguments = platform::SplitCommandLine(commandLine);
+  std::vector<std::string> words;
+  for (const std::string& argument : arguments) words.push_back(AsciiUpperCase(argument));
   const std::string line = AsciiUpperCase(commandLine);
   const std::string actId = AsciiUpperCase(longActId);
 
-  const std::vector<std::string> words = SplitWords(line);
   const std::string program = words.empty() ? std::string() : words[0];
   const bool autoLine = Contains(program, "CV_TAM") || Contains(program, "CVMA_AL3") ||
-                        Contains(line, "/MAAUTO") || Contains(line, "/AUTOP");
+                        HasSwitchAnywhere(words, "/MAAUTO") || HasSwitchAnywhere(words, "/AUTOP");
   const std::string lineOfBusiness = autoLine ? "AUTOP" : "HOME";
-  std::string vendor = VendorOf(line);
+  std::string vendor = VendorOf(words);
   const bool wordForm = (words.size() == 4 || words.size() == 5) && vendor.empty();
   if (wordForm) vendor = "APPLIED";
 
-  // The texts written are upper-cased; files are reached by the paths as given.
   const TIntegrationSettingsInfo info(raterFolder, vendor);
 
   std::string location = ReadIniValue("corvana.ini", "Version Info", "Location");
@@ -144,7 +134,7 @@ void CreateParamFile(TSettingsObj& settings, std::string_view paramFile,
   caller.Write("; ===== fyi ====", "");
   caller.Write("DateTime", platform::DateTimeToStr(platform::Now()));
   caller.Write("CommandLine", line);
-  caller.Write("ParamFile", upperParamFile);
+  caller.Write("ParamFile", paramFile);
   caller.Write("LongACTID", actId);
   caller.Write("LOB (fyi)", lineOfBusiness);
   caller.Write("MAAuto", location);
@@ -152,16 +142,17 @@ void CreateParamFile(TSettingsObj& settings, std::string_view paramFile,
   caller.Write("; ===== necessary for quorin ====", "");
   caller.Write("Caller", vendor);
   caller.WriteFlag("Available", info.getIsInUse());
-  caller.WriteFlag("StayResident", info.getQuorinWait() || Contains(line, "/SR"));
-  caller.Write("CallExe", folder + settings.ReadString("Quorin", "CallExe"));
-  caller.Write("CallParams", "/NOQSM /IntCallSet \"" + folder + "CallRate.ini\"");
+  caller.WriteFlag("StayResident", info.getQuorinWait() || HasSwitchAnywhere(words, "/SR"));
+  caller.Write("CallExe", std::string(raterFolder) + settings.ReadString("Quorin", "CallExe"));
+  caller.Write("CallParams", "/NOQSM /IntCallSet " +
+                                 platform::QuotedArgument(std::string(raterFolder) + "CallRate.ini"));
   caller.Write("; ===== named parameters ====", "");
-  for (const std::string& name : NamedPairNames(line)) caller.Write(name, GetParamValue(line, name));
+  for (const std::string& name : NamedPairNames(words)) caller.Write(name, GetParamValue(words, name));
 
   if (wordForm) {
     caller.Write("; ===== necessary for TAM ====", "");
     caller.Write("ExitWhenDone", "1");
-    caller.Write("File", words[1]);
+    caller.Write("File", arguments[1]);
     caller.Write("Option", words[2]);
     caller.Write("Version", words[3]);
     caller.Write("LOB", lineOfBusiness);
@@ -169,7 +160,7 @@ void CreateParamFile(TSettingsObj& settings, std::string_view paramFile,
   } else {
     caller.Write("; ===== necessary for AL3 ====", "");
     caller.Write("ExitWhenDone", "1");
-    caller.Write("File", DataFileOf(words, SplitWords(commandLine)));
+    caller.Write("File", DataFileOf(arguments));
     const std::int32_t id = info.getID();
     if (id == 0) caller.Write("Available", "0");
     caller.Write("IntId", std::to_string(id));

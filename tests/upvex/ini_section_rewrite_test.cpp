@@ -38,6 +38,11 @@ TEST(IniSectionRewriteTest, OtherSectionsStayLineForLine) {
        "[Caller]\r\nold=1\r\n; belongs to Caller\r\nold=2\r\n\r\n; about Rater\r\n[Rater]\r\na=1\r\n",
        "; about Rater\r\n[Rater]\r\na=1\r\n\r\n" + caller},
       {"a last line without a line end", "[Rater]\r\na=1", "[Rater]\r\na=1\r\n\r\n" + caller},
+      {"a header with a comment after it is a header, as the profile reader takes it",
+       "[Caller] ; old\r\nFile=old.txt\r\n[Rater] ; note\r\na=1\r\n",
+       "[Rater] ; note\r\na=1\r\n\r\n" + caller},
+      {"so is a header without its closing bracket",
+       "[Rater]\r\na=1\r\n  [ caller \r\nFile=old.txt\r\n", "[Rater]\r\na=1\r\n\r\n" + caller},
   };
   for (const Case& c : cases)
     EXPECT_EQ(RewriteIniSectionText(c.before, "Caller", kCaller), c.after) << c.name;
@@ -52,6 +57,17 @@ TEST(IniSectionRewriteTest, LineBreaksInValuesCannotAddLines) {
   const std::string text =
       RewriteIniSectionText("", "Caller", {{"Name\r\n[Evil]", "a\r\nInjected=1"}});
   EXPECT_EQ(text, "[Caller]\r\nName  [Evil]=a  Injected=1\r\n\r\n");
+}
+
+// Bytes that are not UTF-8 (a Latin-1 file name from the command line) are written as their
+// Windows-1252 characters: the file reads back in every encoding.
+TEST(IniSectionRewriteTest, BytesThatAreNotUtf8AreConverted) {
+  EXPECT_EQ(RewriteIniSectionText("", "Caller", {{"File", "caf\xE9.txt"}}),
+            "[Caller]\r\nFile=caf\xC3\xA9.txt\r\n\r\n");
+  TempDir dir;
+  const std::string file = dir.Write("CallRate.ini", "\xEF\xBB\xBF[Rater]\r\na=1\r\n");
+  RewriteIniSection(file, "Caller", {{"File", "caf\xE9.txt"}});
+  EXPECT_EQ(platform::MemIniFile(file).ReadString("Caller", "File", ""), "caf\xC3\xA9.txt");
 }
 
 TEST(IniSectionRewriteTest, FileKeepsItsEncodingAndReadsBack) {

@@ -74,10 +74,11 @@ TEST_F(IntegrationParamFileTest, VendorFormWritesEveryKeyInOrder) {
   // The comment markers are keys with empty values; the INI reader skips them, so the raw
   // text is checked for them.
   const TLines caller = Create({"/SYSTEM", "VENDORA", dataFile, "carrierid=X"});
-  const std::string folder = Upper(rater_.Path());
+  // Paths that the rater opens keep their letter case; other texts are upper-cased.
+  const std::string folder = rater_.Path();
   const TLines expected = {
       {"CommandLine", Upper(line_)},
-      {"ParamFile", Upper(ParamFile())},
+      {"ParamFile", ParamFile()},
       {"LongACTID", "AB4711"},
       {"LOB (fyi)", "HOME"},
       {"MAAuto", "C:\\Corvana\\"},
@@ -89,7 +90,7 @@ TEST_F(IntegrationParamFileTest, VendorFormWritesEveryKeyInOrder) {
       {"CallParams", "/NOQSM /IntCallSet \"" + folder + "CallRate.ini\""},
       {"CARRIERID", "X"},
       {"ExitWhenDone", "1"},
-      {"File", Upper(dataFile)},
+      {"File", dataFile},
       {"IntId", "5"},
   };
   ASSERT_EQ(caller.size(), expected.size() + 1);
@@ -158,9 +159,73 @@ TEST_F(IntegrationParamFileTest, SwitchesAndTheVendorAreFoundAsWritten) {
     EXPECT_EQ(Value(caller, "LOB (fyi)"), c.lob) << line_;
     EXPECT_EQ(Value(caller, "StayResident"), c.stayResident) << line_;
   }
-  // Two blanks after /SYSTEM name no vendor.
-  CreateParamFile(settings_, ParamFile(), rater_.Path(), "QUORIN.EXE /SYSTEM  VENDORA", "");
-  EXPECT_EQ(Value(Caller(), "Caller"), "");
+}
+
+// Linux paths hold "/": a data file under "/srv/autopilot data/system files/" is a value and
+// switches on nothing, names no vendor.
+TEST_F(IntegrationParamFileTest, PathsAreValuesNeverSwitches) {
+  UseOldDefinitions();
+  const std::string dataFile = rater_.Base("srv/autopilot data/system files/maauto q.txt");
+  rater_.Write("../srv/autopilot data/system files/maauto q.txt", "line\r\n");
+  TLines caller = Create({dataFile});
+  EXPECT_EQ(Value(caller, "Caller"), "") << line_;
+  EXPECT_EQ(Value(caller, "LOB (fyi)"), "HOME") << line_;
+  EXPECT_EQ(Value(caller, "StayResident"), "0") << line_;
+  EXPECT_EQ(Value(caller, "File"), dataFile);
+  // The same switches as arguments of their own still count.
+  caller = Create({"/SYSTEM", "OLDVENDOR", dataFile, "/sr", "/AUTOP"});
+  EXPECT_EQ(Value(caller, "Caller"), "OLDVENDOR") << line_;
+  EXPECT_EQ(Value(caller, "LOB (fyi)"), "AUTOP") << line_;
+  EXPECT_EQ(Value(caller, "StayResident"), "1") << line_;
+  // The vendor is the argument after "/SYSTEM", also when a hand-made line has two blanks.
+  CreateParamFile(settings_, ParamFile(), rater_.Path(), "QUORIN.EXE /SYSTEM  OLDVENDOR", "");
+  EXPECT_EQ(Value(Caller(), "Caller"), "OLDVENDOR");
+}
+
+// A file name may hold quotes, blanks, "=", "[" and ";": it is data and never makes or
+// changes a named pair.
+TEST_F(IntegrationParamFileTest, HostileFileNamesAreData) {
+  const std::string names[] = {
+      "q\" callexe=/tmp/x/evil.sh \"b.txt", "x callparams=-injected y.txt", "a CallParams=.txt",
+      "[Rater]=x.txt", "; note=x.txt", "q\" [Caller] \"=b.txt",
+  };
+  for (const std::string& name : names) {
+    rater_.Write("../agency/" + name, "line\r\n");
+    const std::string dataFile = rater_.Base("agency/" + name);
+    const TLines caller = Create({"/SYSTEM", "VENDORA", dataFile});
+    EXPECT_EQ(Value(caller, "CallExe"), rater_.Path("Corvana.exe")) << line_;
+    EXPECT_EQ(Value(caller, "CallParams"), "/NOQSM /IntCallSet \"" + ParamFile() + "\"") << line_;
+    EXPECT_EQ(Value(caller, "File"), dataFile) << line_;
+    const std::vector<std::string> keys = Keys(caller);
+    EXPECT_EQ(keys.size(), 15u) << line_;  // DateTime to IntId, no named pair
+    EXPECT_EQ(platform::MemIniFile(ParamFile()).ReadSections(), std::vector<std::string>{"Caller"});
+  }
+  // Arguments of the pair form whose name is no plain name are not written.
+  const TLines caller = Create({"/SYSTEM", "VENDORA", "[Rater]=x", ";c=1", "a b=c", "ok.name-1=v"});
+  const std::vector<std::string> keys = Keys(caller);
+  EXPECT_EQ(std::count_if(keys.begin(), keys.end(), [](const std::string& key) {
+              return key.find_first_of("[; ") != std::string::npos && key != "LOB (fyi)";
+            }),
+            0);
+  EXPECT_EQ(Value(caller, "OK.NAME-1"), "V");
+}
+
+// A path with a quote or a trailing backslash in the rater's command line splits back to
+// itself; bytes that are not UTF-8 never make a file that cannot be read back.
+TEST_F(IntegrationParamFileTest, ThePathsWrittenSplitBackAndTheFileReadsBack) {
+  const TLines caller = Create({"/SYSTEM", "VENDORA"});
+  const std::string callParams = Value(caller, "CallParams");
+  const std::vector<std::string> words = platform::SplitCommandLine("rater " + callParams);
+  EXPECT_EQ(words, (std::vector<std::string>{"rater", "/NOQSM", "/IntCallSet", ParamFile()}));
+
+  rater_.Write("CallRate.ini", "\xEF\xBB\xBF[Rater]\r\nname=Jos\xC3\xA9\r\n");  // a UTF-8 file
+  CreateParamFile(settings_, ParamFile(), rater_.Path(),
+                  "QUORIN.EXE /SYSTEM VENDORA /agency/caf\xE9.txt note=\xFF", "");
+  EXPECT_EQ(platform::MemIniFile(ParamFile()).ReadString("Rater", "name", ""), "Jos\xC3\xA9");
+  const TLines latin = Caller();
+  EXPECT_EQ(Value(latin, "File"), "Not found: /SYSTEM");
+  EXPECT_EQ(Value(latin, "NOTE"), "\xC3\xBF");
+  EXPECT_NE(Value(latin, "CommandLine").find("CAF\xC3\xA9.TXT"), std::string::npos);
 }
 
 TEST_F(IntegrationParamFileTest, OldDefinitionsFileGivesIdAvailabilityAndWait) {
@@ -206,7 +271,7 @@ TEST_F(IntegrationParamFileTest, DataFileIsTheLastWordNamingAFile) {
   rater_.Write("../agency/b.txt", "b");
   const TLines caller = Create({"/SYSTEM", "VENDORA", rater_.Base("agency/a.txt"),
                                 rater_.Base("agency/b.txt"), "/nothing"});
-  EXPECT_EQ(Value(caller, "File"), Upper(rater_.Base("agency/b.txt")));
+  EXPECT_EQ(Value(caller, "File"), rater_.Base("agency/b.txt"));
 }
 
 TEST_F(IntegrationParamFileTest, DualActionAndRaterLocation) {
