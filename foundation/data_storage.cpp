@@ -4,8 +4,13 @@
 
 #include "foundation/data_storage_access.h"
 #include "foundation/str_utils.h"
+#include "foundation/xml_document.h"
+#include "foundation/xml_paths.h"
+#include "platform/codepage.h"
 #include "platform/exception.h"
 #include "platform/files.h"
+#include "platform/ini_file.h"
+#include "platform/text_trim.h"
 #include "platform/utf8.h"
 
 namespace zuv {
@@ -30,21 +35,35 @@ std::string TzuvDataStorageAccess::FindValueNameByID(std::string_view sPath, std
   return FindValueNameByID(sPath, std::string_view(std::to_string(nID)));
 }
 
+// Kept here beside the façade that alone calls it: the XML form's file is read on demand
+// elsewhere, and this is its one way in without a file.
+void TzuvXMLDataStorageAccess::StartFromText(std::string_view sFileText) {
+  // The document's text form holds one character per byte.
+  FXmlDoc->StringToDOM(platform::AnsiToUtf8(sFileText));
+  FLoaded = true;
+  FPIList.clear();
+}
+
 // --- The storage
 
 TzuvDataStorage::TzuvDataStorage() = default;
 TzuvDataStorage::~TzuvDataStorage() = default;
 
+void TzuvDataStorage::DropFiler() {
+  FFiler.reset();
+  FModified = false;
+}
+
 void TzuvDataStorage::SetStorageName(std::string_view name) {
   if (platform::utf8::SameTextAscii(name, FStorageName)) return;
   FStorageName = std::string(name);
-  FFiler.reset();
+  DropFiler();
 }
 
 void TzuvDataStorage::SetStorageType(TeDataStorageType type) {
   if (type == FStorageType) return;
   FStorageType = type;
-  FFiler.reset();
+  DropFiler();
 }
 
 TzuvDataStorageAccess& TzuvDataStorage::Filer() {
@@ -59,6 +78,38 @@ TzuvDataStorageAccess& TzuvDataStorage::Filer() {
         fmt::format("Storage name invalid ({}).  Cannot load storage data.", FStorageName));
   FFiler = TzuvDataStorageAccess::Create(FStorageType, FStorageName);
   return *FFiler;
+}
+
+void TzuvDataStorage::StartUnwritten(std::string_view sFileText) {
+  if (FStorageType != dstINI && FStorageType != dstXML)
+    throw EzuvDataStorageError(
+        "Storage type not implemented.  Cannot create storage access object.");
+  if (FStorageName.empty())
+    throw EzuvDataStorageError("Storage name undefined.  Cannot create storage access.");
+  DropFiler();
+  auto filer = TzuvDataStorageAccess::Create(FStorageType, FStorageName);
+  filer->StartFromText(sFileText);
+  FFiler = std::move(filer);
+}
+
+bool TzuvDataStorage::HoldsValue(std::string_view sPath, std::string_view sItem,
+                                 std::string_view sValue) {
+  TzuvDataStorageAccess& filer = Filer();
+  if (!filer.ValueExists(sPath, sItem)) return false;
+  // XML items read back without their surrounding blanks.
+  const std::string_view expected = FStorageType == dstXML ? platform::TrimView(sValue) : sValue;
+  return filer.ReadData(sPath, sItem) == expected;
+}
+
+bool TzuvDataStorage::SectionPresent(std::string_view sPath) {
+  TzuvDataStorageAccess& filer = Filer();
+  if (FStorageType != dstINI) return filer.PathExists(sPath);
+  // An INI section without keys is still a line of the file.
+  std::vector<std::string> sections;
+  filer.GetValueNames("", sections);
+  for (const std::string& name : sections)
+    if (platform::utf8::SameTextAscii(name, sPath)) return true;
+  return false;
 }
 
 void TzuvDataStorage::CheckPath(std::string_view sPath, std::string_view operation) const {
@@ -77,13 +128,23 @@ const std::vector<std::string>& TzuvDataStorage::ProcessingInstructions() {
   return Filer().GetProcessingInstructions();
 }
 
-void TzuvDataStorage::Flush() { Filer().Flush(); }
+void TzuvDataStorage::Flush() {
+  TzuvDataStorageAccess& filer = Filer();
+  if (!FModified) return;
+  filer.Flush();
+  FModified = false;
+}
 
-void TzuvDataStorage::Load() { Filer().Load(); }
+void TzuvDataStorage::Load() {
+  Filer().Load();
+  FModified = false;
+}
 
 void TzuvDataStorage::EraseSection(std::string_view sPath) {
   CheckPath(sPath, "EraseSection");
+  if (!SectionPresent(sPath)) return;
   Filer().EraseSection(sPath);
+  FModified = true;
 }
 
 void TzuvDataStorage::ReadValueNames(std::string_view sPath,
@@ -120,7 +181,9 @@ bool TzuvDataStorage::ValueExists(std::string_view sPath, std::string_view sItem
 
 void TzuvDataStorage::DeleteKey(std::string_view sPath, std::string_view sItem) {
   CheckPathAndItem(sPath, sItem, "DeleteKey");
+  if (!Filer().ValueExists(sPath, sItem)) return;
   Filer().DeleteKey(sPath, sItem);
+  FModified = true;
 }
 
 std::string TzuvDataStorage::ReadData(std::string_view sPath, std::string_view sItem) {
@@ -131,13 +194,20 @@ std::string TzuvDataStorage::ReadData(std::string_view sPath, std::string_view s
 void TzuvDataStorage::WriteData(std::string_view sPath, std::string_view sItem,
                                 std::string_view sValue) {
   CheckPathAndItem(sPath, sItem, "WriteData");
+  if (HoldsValue(sPath, sItem, sValue)) return;
   Filer().WriteData(sPath, sItem, sValue, false);
+  FModified = true;
 }
 
 void TzuvDataStorage::WriteCDATA(std::string_view sPath, std::string_view sItem,
                                  std::string_view sValue) {
   CheckPathAndItem(sPath, sItem, "WriteData");
+  // A CDATA write makes the element anew: one with child elements would lose them.
+  std::vector<std::string> children;
+  if (FStorageType == dstXML) Filer().GetValueNames(PathAddSlash(sPath) + std::string(sItem), children);
+  if (children.empty() && HoldsValue(sPath, sItem, sValue)) return;
   Filer().WriteData(sPath, sItem, sValue, true);
+  FModified = true;
 }
 
 std::string TzuvDataStorage::ReadAttribute(std::string_view sPath, std::string_view sItem) {
@@ -148,7 +218,14 @@ std::string TzuvDataStorage::ReadAttribute(std::string_view sPath, std::string_v
 void TzuvDataStorage::WriteAttribute(std::string_view sPath, std::string_view sItem,
                                      std::string_view sValue) {
   CheckPathAndItem(sPath, sItem, "WriteAttribute");
-  Filer().WriteAttribute(sPath, sItem, sValue);
+  TzuvDataStorageAccess& filer = Filer();
+  if (FStorageType == dstINI) {
+    if (HoldsValue(sPath, sItem, sValue)) return;
+  } else if (!filer.PathExists(sPath) || filer.ReadAttribute(sPath, sItem) == sValue) {
+    return;  // no element to carry it, or the attribute already holds it
+  }
+  filer.WriteAttribute(sPath, sItem, sValue);
+  FModified = true;
 }
 
 bool TzuvDataStorage::ReadAsBool(std::string_view sPath, std::string_view sItem) {

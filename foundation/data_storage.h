@@ -3,9 +3,11 @@
 // INI section) and an item (a child element or attribute, or an INI key).
 //
 // The file is opened on the first operation (XML documents are read on demand, INI files
-// whole); the storage never creates its file. Changes reach the disk only through Flush, and
-// the file is then rewritten atomically. Lists are filled as the file kind does it: INI
-// replaces the list's contents, XML appends to them.
+// whole); the storage never creates its file, unless its owner started it unwritten. Changes
+// reach the disk only through Flush, and the file is then rewritten atomically; a Flush after
+// which no value would differ writes nothing, so an unchanged file in a read-only folder is
+// never touched. Lists are filled as the file kind does it: INI replaces the list's contents,
+// XML appends to them.
 #pragma once
 
 #include <cstdint>
@@ -52,9 +54,20 @@ class TzuvDataStorage {
   // target=<data> lines, owned by the access object.
   const std::vector<std::string>& ProcessingInstructions();
 
+  // Writes the file when a write, delete or erase changed something since it was read or last
+  // written; otherwise only makes sure the storage can be opened.
   void Flush();
   void Load();
+  // Whether there are changes that Flush has not written yet.
+  bool Modified() const { return FModified; }
+  // Opens the storage on sFileText (a whole file as it would be stored) in place of its file,
+  // which does not exist yet, for an owner that could not create it: reads see that text, and
+  // the first Flush with changes creates the file. Load reads from disk again.
+  void StartUnwritten(std::string_view sFileText);
 
+  // Writes, deletes and erases that would leave the value, key or section as it is change
+  // nothing (a CDATA write over an equal text, or an item of the same value, keeps its form).
+  //
   // Removes the first element of the path (XML; never the document element, so the file
   // stays readable) or the INI section with its keys.
   void EraseSection(std::string_view sPath);
@@ -92,10 +105,15 @@ class TzuvDataStorage {
   void CheckPath(std::string_view sPath, std::string_view operation) const;
   void CheckPathAndItem(std::string_view sPath, std::string_view sItem,
                         std::string_view operation) const;
+  // Whether the item exists and reads as sValue would read once written.
+  bool HoldsValue(std::string_view sPath, std::string_view sItem, std::string_view sValue);
+  bool SectionPresent(std::string_view sPath);
+  void DropFiler();
 
   std::unique_ptr<TzuvDataStorageAccess> FFiler;
   std::string FStorageName;
   TeDataStorageType FStorageType = dstXML;
+  bool FModified = false;
 };
 
 }  // namespace zuv

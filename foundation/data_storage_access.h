@@ -32,6 +32,9 @@ class TzuvDataStorageAccess {
 
   virtual void Flush() = 0;
   virtual void Load() = 0;
+  // Takes sFileText as the file's content without reading the file (see
+  // TzuvDataStorage::StartUnwritten).
+  virtual void StartFromText(std::string_view sFileText) = 0;
   virtual bool PathExists(std::string_view sPath) = 0;
   virtual bool ValueExists(std::string_view sPath, std::string_view sItem) = 0;
   virtual void DeleteKey(std::string_view sPath, std::string_view sItem) = 0;
@@ -64,6 +67,7 @@ class TzuvXMLDataStorageAccess final : public TzuvDataStorageAccess {
 
   void Flush() override;
   void Load() override;
+  void StartFromText(std::string_view sFileText) override;
   bool PathExists(std::string_view sPath) override;
   bool ValueExists(std::string_view sPath, std::string_view sItem) override;
   void DeleteKey(std::string_view sPath, std::string_view sItem) override;
@@ -100,6 +104,7 @@ class TzuvINIDataStorageAccess final : public TzuvDataStorageAccess {
 
   void Flush() override;
   void Load() override;
+  void StartFromText(std::string_view sFileText) override;
   bool PathExists(std::string_view sPath) override;
   bool ValueExists(std::string_view sPath, std::string_view sItem) override;
   void DeleteKey(std::string_view sPath, std::string_view sItem) override;

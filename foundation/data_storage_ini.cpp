@@ -25,6 +25,13 @@ void TzuvINIDataStorageAccess::Load() {
   FIniFile = std::move(fresh);
 }
 
+void TzuvINIDataStorageAccess::StartFromText(std::string_view sFileText) {
+  auto fresh = std::make_unique<platform::MemIniFile>(FStorageName);
+  fresh->SetText(sFileText);
+  FIniFile = std::move(fresh);
+  FPILoaded = false;
+}
+
 bool TzuvINIDataStorageAccess::PathExists(std::string_view sPath) {
   return FIniFile->SectionExists(sPath);
 }

@@ -204,6 +204,14 @@ std::string DecryptText(std::string_view text) {
   return Unicode(Cryptogram(Ansi(text), 0, false, 0, 0, 32, 255));
 }
 
+bool SameEncryptedText(std::string_view first, std::string_view second) {
+  const Range range = MakeRange(32, 255);
+  const std::string a = Ansi(first);
+  const std::string b = Ansi(second);
+  return DetectType(a, range) == kDefaultType && DetectType(b, range) == kDefaultType &&
+         DecryptType2(a, range) == DecryptType2(b, range);
+}
+
 std::string EncryptTextNoSpace(std::string_view text) {
   return Unicode(Cryptogram(Ansi(text), 0, true, 0, 0, 33, 255));
 }

@@ -14,6 +14,11 @@ std::string DecryptText(std::string_view text);
 // UTF-8 text, codes 33..255 (texts without blanks).
 std::string EncryptTextNoSpace(std::string_view text);
 std::string DecryptTextNoSpace(std::string_view text);
+// Whether two texts are EncryptText forms (each a rotated text with a matching check field and
+// header) of one and the same text. Every encryption draws a new header, so the same text
+// scrambled twice differs; a caller that stores scrambled values keeps the stored form when
+// this holds.
+bool SameEncryptedText(std::string_view first, std::string_view second);
 // 8-bit texts taken unchanged, codes 1..255.
 std::string Encrypt(std::string_view bytes);
 std::string Decrypt(std::string_view bytes);

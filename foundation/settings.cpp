@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "foundation/data_storage.h"
+#include "foundation/scrambler.h"
 #include "foundation/str_utils.h"
 #include "foundation/win_ui_gen.h"
 #include "foundation/xml_paths.h"
@@ -36,6 +37,12 @@ bool IsParserError(const std::exception& e) {
   return platform::utf8::AsciiUpperCase(e.what()).find("PARSER ERROR") != std::string::npos;
 }
 
+// Two stored texts of one value: equal, or two scrambled forms of the same secret (each save
+// of an encrypted setting scrambles it with a new random header).
+bool SameValue(std::string_view first, std::string_view second) {
+  return first == second || SameEncryptedText(first, second);
+}
+
 }  // namespace
 
 TSettingsObj::TSettingsObj()
@@ -49,6 +56,7 @@ void TSettingsObj::CloseLayers() {
   FDefData.reset();
   FAppData.reset();
   FUsrData.reset();
+  FUnwritten = {};
 }
 
 void TSettingsObj::SetFileNameBase(std::string_view value) {
@@ -116,17 +124,19 @@ void TSettingsObj::OpenLayers() {
           scope == ssDefault ? FDefData : (scope == ssApplication ? FAppData : FUsrData);
       slot = std::move(storage);
       // The default layer ships with the program and is never prepared or written.
-      if (scope != ssDefault) PrepareLayerFile(*slot);
+      if (scope != ssDefault) PrepareLayerFile(*slot, scope);
     }
   } catch (...) {
     FAppData.reset();
     FUsrData.reset();
+    FUnwritten = {};
     throw;
   }
 }
 
-void TSettingsObj::PrepareLayerFile(TzuvDataStorage& storage) {
+void TSettingsObj::PrepareLayerFile(TzuvDataStorage& storage, TeSettingScope eScope) {
   const std::string fileName = storage.StorageName();
+  FUnwritten.Exclude(eScope);
   bool movedAside = false;
   if (platform::FileExists(fileName)) {
     try {
@@ -145,20 +155,46 @@ void TSettingsObj::PrepareLayerFile(TzuvDataStorage& storage) {
           fileName));
     movedAside = true;
   }
-  if (FStorageType == stINI) {
-    platform::WriteFileAtomically(fileName, "");
-  } else {
-    if (FRootSection.empty()) FRootSection = std::string(kDefaultRoot);
-    platform::WriteFileAtomically(
-        fileName,
-        MakeXMLShell("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", FRootSection));
+  const std::string fresh = FreshLayerText();
+  if (!movedAside && !platform::PathExists(fileName)) {
+    // A layer that cannot be created (a read-only installation or home folder) reads as
+    // empty; only a save that has something to write to it reports the failure.
+    try {
+      WriteLayerFile(fileName, eScope, fresh);
+    } catch (const platform::FileError&) {
+      storage.StartUnwritten(fresh);
+      FUnwritten.Include(eScope);
+    }
+    return;
   }
+  WriteLayerFile(fileName, eScope, fresh);
   if (movedAside)
     throw ESettingsObj(fmt::format(
         "The setting file {} was unreadable and had to be replaced with a new file", fileName));
 }
 
+std::string TSettingsObj::FreshLayerText() {
+  if (FStorageType == stINI) return {};
+  if (FRootSection.empty()) FRootSection = std::string(kDefaultRoot);
+  return MakeXMLShell("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", FRootSection);
+}
+
+void TSettingsObj::WriteLayerFile(const std::string& fileName, TeSettingScope eScope,
+                                  std::string_view bytes) {
+  if (eScope == ssUser) MakeLocalDir();
+  platform::WriteFileAtomically(fileName, bytes);
+}
+
+void TSettingsObj::MakeLocalDir() const {
+  // Named with its reason: the settings file's own error would only say that it is missing.
+  platform::ForceDirectoriesOrRaise(FLocalDir);
+}
+
 void TSettingsObj::LoadFile() {
+  // A layer that has no file yet is prepared again: its file may be creatable by now.
+  if (FUnwritten.Contains(ssApplication)) FAppData.reset();
+  if (FUnwritten.Contains(ssUser)) FUsrData.reset();
+  FUnwritten = {};
   OpenLayers();
   for (TeSettingScope scope : kLayerOrder)
     if (TzuvDataStorage* layer = Layer(scope)) layer->Load();
@@ -166,8 +202,15 @@ void TSettingsObj::LoadFile() {
 
 void TSettingsObj::UpdateFile() {
   OpenLayers();
-  if (FAppData) FAppData->Flush();
-  if (FUsrData) FUsrData->Flush();
+  // A layer is written only when one of its values changed: an unchanged layer in a
+  // read-only folder is no failure.
+  for (TeSettingScope scope : {ssApplication, ssUser}) {
+    TzuvDataStorage* layer = Layer(scope);
+    if (!layer || !layer->Modified()) continue;
+    if (scope == ssUser) MakeLocalDir();
+    layer->Flush();
+    FUnwritten.Exclude(scope);
+  }
 }
 
 // --- Reads
@@ -234,6 +277,9 @@ void TSettingsObj::DoWriteString(std::string_view sSection, std::string_view sIt
   const std::string defValue = InUse(ssDefault) ? FDefData->ReadData(sSection, sItem) : "";
   std::string appValue = InUse(ssApplication) ? FAppData->ReadData(sSection, sItem) : "";
   std::string usrValue = InUse(ssUser) ? FUsrData->ReadData(sSection, sItem) : "";
+  // What the aimed-at layer holds now: a value it already holds keeps its stored form.
+  const bool heldBefore = eScope == ssApplication ? appExists : usrExists;
+  const std::string storedBefore = eScope == ssApplication ? appValue : usrValue;
 
   switch (eScope) {
     case ssNone:
@@ -257,6 +303,7 @@ void TSettingsObj::DoWriteString(std::string_view sSection, std::string_view sIt
   // Only the layer the write is aimed at gets a new value; a layer that keeps its own
   // override is left as it is (writing its value back could only lose its form).
   auto store = [&](TzuvDataStorage& layer) {
+    if (heldBefore && SameValue(storedBefore, sValue)) return;
     if (bCDATA) {
       layer.WriteCDATA(sSection, sItem, sValue);
       return;
@@ -273,8 +320,10 @@ void TSettingsObj::DoWriteString(std::string_view sSection, std::string_view sIt
     layer.WriteData(sSection, sItem, sValue);
   };
 
+  // A value equal to what the layers below give is no override (a secret scrambled anew
+  // counts as equal to its earlier form).
   if (InUse(ssApplication)) {
-    if (!appExists || appValue == defValue) {
+    if (!appExists || SameValue(appValue, defValue)) {
       FAppData->DeleteKey(sSection, sItem);
       appExists = FAppData->ValueExists(sSection, sItem);
     } else if (eScope == ssApplication) {
@@ -283,7 +332,7 @@ void TSettingsObj::DoWriteString(std::string_view sSection, std::string_view sIt
   }
   if (InUse(ssUser)) {
     const std::string& below = appExists ? appValue : defValue;
-    if (!usrExists || usrValue == below)
+    if (!usrExists || SameValue(usrValue, below))
       FUsrData->DeleteKey(sSection, sItem);
     else if (eScope == ssUser)
       store(*FUsrData);

@@ -6,7 +6,10 @@
 //
 // An application or user layer file that does not parse is moved aside (its name followed by
 // "CannotParse" and the date and time) and replaced by a fresh file; the operation then raises
-// ESettingsObj to tell the caller.
+// ESettingsObj to tell the caller. A missing layer file that cannot be created (a read-only
+// folder) reads as empty; UpdateFile writes only layers whose values changed, so only a save
+// that has something to write reports the file, or the user's folder, that it could not make.
+// A scrambled value written again as a new scrambled form of the same text is no change.
 #pragma once
 
 #include <cstdint>
@@ -116,7 +119,11 @@ class TSettingsObj {
  private:
   void CloseLayers();
   void OpenLayers();
-  void PrepareLayerFile(TzuvDataStorage& storage);
+  void PrepareLayerFile(TzuvDataStorage& storage, TeSettingScope eScope);
+  std::string FreshLayerText();
+  void WriteLayerFile(const std::string& fileName, TeSettingScope eScope, std::string_view bytes);
+  // Makes the user layer's folder; raises platform::FileError naming it with the reason.
+  void MakeLocalDir() const;
   TzuvDataStorage* Layer(TeSettingScope eScope) const;
   bool InUse(TeSettingScope eScope) const { return FSettingsLevel.Contains(eScope); }
   std::string DoReadString(std::string_view sSection, std::string_view sItem);
@@ -138,6 +145,8 @@ class TSettingsObj {
   TeSettingsStorageType FStorageType = stNone;
   TeSettingScopes FSettingsLevel{ssDefault, ssApplication, ssUser};
   std::string FRootSection;
+  // Layers open in memory only: their file could not be created.
+  TeSettingScopes FUnwritten;
 };
 
 }  // namespace zuv

@@ -4,7 +4,10 @@
 
 #include <fmt/format.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -442,6 +445,110 @@ TEST_F(DataStorageTest, IniWritesLoadAndFlush) {
   const std::string written = dir_.Read("w.ini");
   EXPECT_EQ(written.rfind("[S]\r\nk=2\r\nc=<not cdata>\r\n", 0), 0u) << written;
   EXPECT_EQ(written.find("[T]"), std::string::npos);
+}
+
+// --- Saves that change nothing, files not yet written, files that are no files
+
+// The inode of a file: an atomic rewrite puts a new one in place.
+ino_t InodeOf(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
+TEST_F(DataStorageTest, FlushWritesNothingWhenNoValueChanged) {
+  struct Case {
+    TeDataStorageType type;
+    const char* name;
+    const char* content;
+  };
+  for (const Case& c :
+       {Case{dstXML, "s.xml",
+             "<R>\n  <Sec A=\"1\">\n    <Item>  v  </Item>\n    <Markup><![CDATA[<b>x</b>]]></Markup>\n"
+             "  </Sec>\n</R>\n"},
+        Case{dstINI, "s.ini", "[Sec]\r\nA=1\r\nItem=v\r\nMarkup=<b>x</b>\r\n[Empty]\r\n"}}) {
+    SCOPED_TRACE(c.name);
+    TzuvDataStorage& s = Open(c.type, c.name, c.content);
+    const std::string file = dir_.Path(c.name);
+    const ino_t before = InodeOf(file);
+    s.WriteData("Sec", "Item", "v");
+    s.WriteCDATA("Sec", "Markup", "<b>x</b>");
+    s.WriteAttribute("Sec", "A", "1");
+    s.DeleteKey("Sec", "Missing");
+    s.EraseSection("Missing");
+    if (c.type == dstXML) {
+      s.WriteData("Sec", "Item", "  v ");  // reads back as the same text
+      s.WriteAttribute("Nowhere", "A", "2");  // no element to carry it
+    }
+    EXPECT_FALSE(s.Modified());
+    s.Flush();
+    EXPECT_EQ(InodeOf(file), before);
+    EXPECT_EQ(dir_.Read(c.name), c.content);
+
+    // Any real change is written, once.
+    s.WriteData("Sec", "Item", "w");
+    EXPECT_TRUE(s.Modified());
+    s.Flush();
+    EXPECT_FALSE(s.Modified());
+    EXPECT_NE(InodeOf(file), before);
+    const ino_t written = InodeOf(file);
+    s.Flush();
+    EXPECT_EQ(InodeOf(file), written);
+    s.Load();
+    EXPECT_EQ(s.ReadData("Sec", "Item"), "w");
+  }
+  // Deleting and erasing what is there counts as a change, also an INI section without keys.
+  for (const auto& change : std::vector<std::function<void(TzuvDataStorage&)>>{
+           [](auto& s) { s.DeleteKey("Sec", "Item"); }, [](auto& s) { s.EraseSection("Sec"); },
+           [](auto& s) { s.EraseSection("Empty"); }, [](auto& s) { s.WriteAttribute("Sec", "A", "2"); },
+           [](auto& s) { s.WriteData("Sec", "New", ""); }}) {
+    TzuvDataStorage& s = Open(dstINI, "c.ini", "[Sec]\r\nA=1\r\nItem=v\r\n[Empty]\r\n");
+    change(s);
+    EXPECT_TRUE(s.Modified());
+  }
+}
+
+TEST_F(DataStorageTest, UnwrittenStorageCreatesItsFileOnlyWithAChange) {
+  struct Case {
+    TeDataStorageType type;
+    const char* name;
+    const char* text;
+  };
+  for (const Case& c : {Case{dstXML, "new.xml", "<?xml version=\"1.0\"?>\r\n<Root>\r\n</Root>\r\n"},
+                        Case{dstINI, "new.ini", ""}}) {
+    SCOPED_TRACE(c.name);
+    TzuvDataStorage s;
+    s.SetStorageType(c.type);
+    s.SetStorageName(dir_.Path(c.name));
+    s.StartUnwritten(c.text);
+    EXPECT_EQ(s.ReadData("Sec", "Item"), "");
+    EXPECT_FALSE(s.ValueExists("Sec", "Item"));
+    s.DeleteKey("Sec", "Item");
+    s.Flush();
+    EXPECT_FALSE(std::filesystem::exists(dir_.Path(c.name)));
+    s.WriteData("Sec", "Item", "v");
+    EXPECT_EQ(s.ReadData("Sec", "Item"), "v");
+    s.Flush();
+    TzuvDataStorage back;
+    back.SetStorageType(c.type);
+    back.SetStorageName(dir_.Path(c.name));
+    EXPECT_EQ(back.ReadData("Sec", "Item"), "v");
+  }
+}
+
+// Only regular files are storage files: a device or a pipe gives a file error at once
+// instead of a read without end or a wait for a writer.
+TEST_F(DataStorageTest, DevicesAndPipesAreRefusedAtOnce) {
+  const std::string fifo = dir_.Path("pipe.ini");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& name : {std::string("/dev/zero"), fifo}) {
+    for (TeDataStorageType type : {dstINI, dstXML}) {
+      TzuvDataStorage s;
+      s.SetStorageType(type);
+      s.SetStorageName(name);
+      const std::string message = MessageOf([&] { s.ReadData("Sec", "Item"); });
+      EXPECT_NE(message.find(name), std::string::npos) << message;
+    }
+  }
 }
 
 }  // namespace

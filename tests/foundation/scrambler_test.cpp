@@ -237,6 +237,28 @@ TEST(Scrambler, TwoEncryptionsDiffer) {
   EXPECT_EQ(DecryptText(second), "same text");
 }
 
+// Saving a secret again scrambles it anew; the two forms are recognised as one value.
+TEST(Scrambler, TwoScrambledFormsOfOneTextAreTheSameText) {
+  const std::string first = EncryptText("pässword 1");
+  std::string second = EncryptText("pässword 1");
+  for (int i = 0; i < 20 && second == first; ++i) second = EncryptText("pässword 1");
+  ASSERT_NE(first, second);
+  struct Case {
+    std::string a;
+    std::string b;
+    bool same;
+  };
+  for (const Case& c : {Case{first, second, true}, Case{first, first, true},
+                        Case{first, EncryptText("pässword 2"), false},
+                        Case{first, "pässword 1", false},  // a plain text is no scrambled form
+                        Case{"pässword 1", "pässword 1", false},
+                        Case{"", "", false}, Case{first, "", false},
+                        Case{EncryptText("a"), EncryptText("a"), true}}) {
+    EXPECT_EQ(SameEncryptedText(c.a, c.b), c.same) << c.a << " / " << c.b;
+    EXPECT_EQ(SameEncryptedText(c.b, c.a), c.same) << c.b << " / " << c.a;
+  }
+}
+
 TEST(Scrambler, CharactersOutsideTheCodePageAndInvalidText) {
   EXPECT_EQ(DecryptText(EncryptText("x\u0100y")), "x?y");
   const std::string invalid = "a\xC3(\xFF\x80z and some more";
