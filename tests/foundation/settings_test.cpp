@@ -1,6 +1,13 @@
 #include "foundation/settings.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fmt/format.h>
 
@@ -9,11 +16,14 @@
 #include <fstream>
 #include <sstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "foundation/data_storage.h"
+#include "foundation/scrambler.h"
 #include "platform/date_time.h"
+#include "platform/exception.h"
 #include "platform/paths.h"
 #include "support/message_of.h"
 #include "support/temp_dir.h"
@@ -458,6 +468,192 @@ TEST_F(SettingsTest, OtherLoadFailuresPassUnchanged) {
   fs::create_directory(ProgramFile("Tessaraa.ini"));
   EXPECT_THROW(settings.ReadString("S", "k"), platform::FileError);
   EXPECT_TRUE(fs::is_directory(ProgramFile("Tessaraa.ini")));
+}
+
+// --- Saves that change nothing, read-only folders
+
+ino_t InodeOf(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
+TEST_F(XmlLayers, SaveThatChangesNoValueWritesNothing) {
+  const ino_t app = InodeOf(ProgramFile("Tessaraa.xml"));
+  const ino_t user = InodeOf(UserFile("Tessarau.xml"));
+  TSettingsObj settings;
+  settings.WriteString("Carrier", "Url", "https://default", ssApplication);
+  settings.WriteString("Carrier", "Level", "application", ssApplication);
+  settings.WriteString("Carrier", "Shown", "", ssUser);
+  settings.WriteString("Carrier", "Mine", "user", ssUser);
+  settings.WriteCDATA("Carrier", "Mine", "user", ssUser);
+  settings.WriteString("Carrier", "Name", "Acme", ssUser);
+  settings.UpdateFile();
+  EXPECT_EQ(InodeOf(ProgramFile("Tessaraa.xml")), app);
+  EXPECT_EQ(InodeOf(UserFile("Tessarau.xml")), user);
+
+  settings.WriteString("Carrier", "Mine", "changed", ssUser);
+  settings.UpdateFile();
+  EXPECT_EQ(InodeOf(ProgramFile("Tessaraa.xml")), app);
+  EXPECT_NE(InodeOf(UserFile("Tessarau.xml")), user);
+}
+
+// Every save scrambles an encrypted setting anew: an unchanged secret must neither become an
+// override of the default nor replace its own stored form.
+TEST_F(SettingsTest, SecretScrambledAnewIsNoChange) {
+  const std::string shipped = EncryptText("agency secret");
+  const std::string mine = EncryptText("my secret");
+  Write(ProgramFile("Tessarad.xml"),
+        "<ZUVSettings><Carrier><Password>" + shipped + "</Password></Carrier></ZUVSettings>");
+  Write(ProgramFile("Tessaraa.xml"), "<ZUVSettings/>");
+  Write(UserFile("Tessarau.xml"),
+        "<ZUVSettings><Carrier><Password>" + mine + "</Password></Carrier></ZUVSettings>");
+  const ino_t app = InodeOf(ProgramFile("Tessaraa.xml"));
+  const ino_t user = InodeOf(UserFile("Tessarau.xml"));
+  {
+    TSettingsObj settings;
+    settings.SetSettingsLevel({ssDefault, ssApplication});
+    settings.WriteString("Carrier", "Password", EncryptText("agency secret"), ssApplication);
+    EXPECT_EQ(settings.ReadString("Carrier", "Password"), shipped);
+    settings.UpdateFile();
+  }
+  {
+    TSettingsObj settings;
+    settings.WriteString("Carrier", "Password", EncryptText("my secret"), ssUser);
+    EXPECT_EQ(settings.ReadString("Carrier", "Password"), mine);
+    settings.UpdateFile();
+  }
+  EXPECT_EQ(InodeOf(ProgramFile("Tessaraa.xml")), app);
+  EXPECT_EQ(InodeOf(UserFile("Tessarau.xml")), user);
+
+  // A new secret is a change like any other.
+  TSettingsObj settings;
+  const std::string fresh = EncryptText("new secret");
+  settings.WriteString("Carrier", "Password", fresh, ssUser);
+  settings.UpdateFile();
+  EXPECT_EQ(DecryptText(TSettingsObj().ReadString("Carrier", "Password")), "new secret");
+}
+
+// Runs `body` in a child process in which `folder` is mounted read-only, in a mount namespace
+// of its own: the tests run as root in CI, where file modes stop no write. The body's text
+// comes back; nullopt when this system gives no mount namespace.
+std::optional<std::string> InReadOnlyFolder(const std::string& folder,
+                                            const std::function<std::string()>& body) {
+  int fds[2];
+  if (pipe(fds) != 0) return std::nullopt;
+  const uid_t uid = geteuid();
+  const gid_t gid = getegid();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    auto writeFile = [](const std::string& path, const std::string& text) {
+      const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+      const bool ok = fd >= 0 && write(fd, text.data(), text.size()) == ssize_t(text.size());
+      if (fd >= 0) close(fd);
+      return ok;
+    };
+    bool ready = false;
+    if (uid == 0) {
+      ready = unshare(CLONE_NEWNS) == 0;
+    } else {
+      ready = unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0 &&
+              writeFile("/proc/self/setgroups", "deny") &&
+              writeFile("/proc/self/uid_map", fmt::format("{} {} 1", uid, uid)) &&
+              writeFile("/proc/self/gid_map", fmt::format("{} {} 1", gid, gid));
+    }
+    struct statvfs fsInfo {};
+    unsigned long locked = 0;
+    if (statvfs(folder.c_str(), &fsInfo) == 0) {
+      if (fsInfo.f_flag & ST_NOSUID) locked |= MS_NOSUID;
+      if (fsInfo.f_flag & ST_NODEV) locked |= MS_NODEV;
+      if (fsInfo.f_flag & ST_NOEXEC) locked |= MS_NOEXEC;
+    }
+    ready = ready && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+            mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+            mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY | locked,
+                  nullptr) == 0;
+    if (!ready) _exit(3);
+    std::string out;
+    try {
+      out = body();
+    } catch (const std::exception& e) {
+      out = std::string("unexpected: ") + e.what();
+    }
+    const bool sent = write(fds[1], out.data(), out.size()) == ssize_t(out.size());
+    _exit(sent ? 0 : 4);
+  }
+  close(fds[1]);
+  std::string out;
+  char buffer[4096];
+  for (ssize_t got; (got = read(fds[0], buffer, sizeof buffer)) > 0;) out.append(buffer, size_t(got));
+  close(fds[0]);
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) == 3)
+    return std::nullopt;
+  return out;
+}
+
+// A rater installed in a read-only folder, for a user whose home cannot take the maker's
+// folder: the settings read their defaults, a save that changes nothing succeeds, and only a
+// save that must write names what it could not make, with the reason.
+TEST(SettingsReadOnly, MissingLayersReadAsEmptyAndOnlyANeededWriteFails) {
+  TempDir root;
+  const std::string rater = root.Path("Rater/");
+  root.Write("Rater/Tessarad.xml",
+             "<ZUVSettings><Carrier><Url>https://default</Url></Carrier></ZUVSettings>");
+  ScopedEnv data("XDG_DATA_HOME", root.Path("home/share").c_str());
+  const std::string savedProgram = platform::ProgramPath();
+  platform::SetProgramPath(rater + "Tessaract.exe");
+  const std::optional<std::string> result = InReadOnlyFolder(root.Path(), [] {
+    std::string out;
+    TSettingsObj settings;
+    out += "read: " + settings.ReadString("Carrier", "Url") + "\n";
+    settings.WriteString("Carrier", "Url", "https://default", ssApplication);
+    settings.WriteString("Carrier", "Url", "https://default", ssUser);
+    settings.UpdateFile();
+    out += "unchanged save: done\n";
+    settings.WriteString("Carrier", "Url", "https://mine", ssUser);
+    out += "read back: " + settings.ReadString("Carrier", "Url") + "\n";
+    out += "user save: " + MessageOf([&] { settings.UpdateFile(); }) + "\n";
+    settings.WriteString("Carrier", "Url", "https://default", ssUser);
+    settings.WriteString("Carrier", "Port", "8080", ssApplication);
+    out += "application save: " + MessageOf([&] { settings.UpdateFile(); }) + "\n";
+    return out;
+  });
+  platform::SetProgramPath(savedProgram);
+  if (!result) GTEST_SKIP() << "no mount namespace for a read-only folder here";
+  EXPECT_EQ(*result,
+            "read: https://default\n"
+            "unchanged save: done\n"
+            "read back: https://mine\n"
+            "user save: Cannot create folder \"" + root.Path("home/share/Harwelt Software/") +
+                "\". Read-only file system\n"
+            "application save: Cannot create file \"" + rater + "Tessaraa.xml\". Read-only file system\n");
+  EXPECT_EQ(fs::directory_iterator(rater)->path().filename(), "Tessarad.xml");
+  EXPECT_EQ(std::distance(fs::directory_iterator(rater), fs::directory_iterator()), 1);
+  EXPECT_FALSE(fs::exists(root.Path("home")));
+}
+
+// The same folder writable again: the layer that could not be made is made by the next save.
+TEST_F(SettingsTest, UnwrittenLayerIsCreatedOnceItCanBe) {
+  Write(ProgramFile("Tessarad.ini"), "[S]\r\nk=d\r\n");
+  fs::remove_all(UserFolder());
+  Write(dataHome_.Path("blocker"), "");
+  {
+    // The maker's folder is taken by a file: the user layer cannot be made.
+    ScopedEnv blocked("XDG_DATA_HOME", dataHome_.Path("blocker").c_str());
+    TSettingsObj settings;
+    settings.SetStorageType(stINI);
+    EXPECT_EQ(settings.ReadString("S", "k"), "d");
+    settings.WriteString("S", "k", "u", ssUser);
+    EXPECT_EQ(settings.ReadString("S", "k"), "u");
+    EXPECT_EQ(MessageOf([&] { settings.UpdateFile(); }),
+              "Cannot create folder \"" + settings.LocalDir() + "\". Not a directory");
+  }
+  TSettingsObj settings;
+  settings.SetStorageType(stINI);
+  settings.WriteString("S", "k", "u", ssUser);
+  settings.UpdateFile();
+  EXPECT_EQ(Read(UserFile("Tessarau.ini")), "[S]\r\nk=u\r\n\r\n");
 }
 
 }  // namespace
