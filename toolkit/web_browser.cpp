@@ -10,8 +10,15 @@
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInfo>
+#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 #include <cstdlib>
+#include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -31,16 +38,90 @@ std::vector<QPointer<QWebEngineView>>& OpenWindows() {
 
 QWebEngineView* NewWindow();
 
-// A page that asks its control before each navigation and opens new windows as top-level
-// browser windows.
+// Links leave the page only for http and https addresses.
+bool IsWebAddress(const QUrl& url) {
+  const QString scheme = url.scheme();
+  return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
+// A click on a link whose address is not http or https does nothing. The engine runs a
+// "javascript:" link inside the page without a navigation request, and reports a script's
+// navigation as a link click too, so the click itself is refused, from a world of its own
+// that the page's scripts cannot reach.
+const char kLinkGuardScript[] = R"(
+(function () {
+  function refuse(event) {
+    var target = event.target;
+    if (!target || !target.closest) return;
+    var link = target.closest('a[href], area[href]');
+    if (!link) return;
+    var href = link.getAttribute('href');
+    var protocol;
+    try { protocol = new URL(href, document.baseURI).protocol; } catch (e) { protocol = ''; }
+    if (protocol !== 'http:' && protocol !== 'https:') event.preventDefault();
+  }
+  window.addEventListener('click', refuse, true);
+  window.addEventListener('auxclick', refuse, true);
+})();
+)";
+
+// Requests that only a script makes: reading addresses and reporting to them.
+bool IsScriptRequest(QWebEngineUrlRequestInfo::ResourceType type) {
+  switch (type) {
+    case QWebEngineUrlRequestInfo::ResourceTypeXhr:
+    case QWebEngineUrlRequestInfo::ResourceTypePing:
+    case QWebEngineUrlRequestInfo::ResourceTypeCspReport:
+    case QWebEngineUrlRequestInfo::ResourceTypeWebSocket:
+    case QWebEngineUrlRequestInfo::ResourceTypeWorker:
+    case QWebEngineUrlRequestInfo::ResourceTypeSharedWorker:
+    case QWebEngineUrlRequestInfo::ResourceTypeServiceWorker:
+    case QWebEngineUrlRequestInfo::ResourceTypePrefetch:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// A page not loaded from the web (a local page file, a data or blank page) reaches no
+// address by script.
+class LocalPageGuard : public QWebEngineUrlRequestInterceptor {
+ public:
+  using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+  void interceptRequest(QWebEngineUrlRequestInfo& info) override {
+    if (!IsWebAddress(info.firstPartyUrl()) && IsScriptRequest(info.resourceType())) info.block(true);
+  }
+};
+
+// A page that asks its control before each navigation, follows links only to web addresses
+// and opens new windows as top-level browser windows. Local pages read no other local file
+// and no remote address by script: the page's origin is its own file, remote addresses are
+// out of its reach, and what a script could still send is refused.
 class BrowserPage : public QWebEnginePage {
  public:
   BrowserPage(TWebBrowser* browser, QObject* parent)
-      : QWebEnginePage(QWebEngineProfile::defaultProfile(), parent), browser_(browser) {}
+      : QWebEnginePage(QWebEngineProfile::defaultProfile(), parent), browser_(browser) {
+    settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    settings()->setAttribute(QWebEngineSettings::AllowRunningInsecureContent, false);
+    // An address of another kind would be handed to the desktop's program for it.
+    settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
+    setUrlRequestInterceptor(new LocalPageGuard(this));
+    QWebEngineScript guard;
+    guard.setName(QStringLiteral("link guard"));
+    guard.setSourceCode(QString::fromLatin1(kLinkGuardScript));
+    guard.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    guard.setWorldId(QWebEngineScript::ApplicationWorld);
+    guard.setRunsOnSubFrames(true);
+    scripts().insert(guard);
+  }
 
  protected:
   bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
-    if (!isMainFrame || !browser_ || type == NavigationTypeRedirect) return true;
+    if (!isMainFrame || !browser_) return true;
+    if (type == NavigationTypeRedirect) {
+      browser_->Redirected(url);
+      return true;
+    }
     if (type == NavigationTypeTyped && ownNavigation) {
       ownNavigation = false;
       return true;
@@ -152,8 +233,15 @@ bool TWebBrowser::AllowNavigation(const QUrl& url) {
   if (Destroying() || !OnBeforeNavigate2) return true;
   bool cancel = false;
   Guarded([&] { OnBeforeNavigate2(this, url.toString().toStdString(), cancel); });
-  if (cancel) refused_ = url;
+  if (cancel) RefuseNavigation(url);
   return !cancel;
+}
+
+void TWebBrowser::RefuseNavigation(const QUrl& url) { refused_ = url; }
+
+// The load under way goes on at the address it was sent to, and ends there.
+void TWebBrowser::Redirected(const QUrl& url) {
+  if (busy_) loading_ = url;
 }
 
 void TWebBrowser::LoadingChanged(const QWebEngineLoadingInfo& info) {
@@ -190,21 +278,28 @@ QImage TWebBrowser::Grab() const { return Widget() ? Widget()->grab().toImage() 
 
 std::string TWebBrowser::ReadPage(bool html, int timeoutMs) {
   if (!view_) return {};
-  QEventLoop loop;
-  bool done = false;
-  QString result;
-  auto receive = [&](const QString& text) {
-    result = text;
-    done = true;
-    loop.quit();
+  // The engine may answer after the time-out, when this call has returned: the answer goes
+  // to state that lives as long as the callback, and finds no loop to end.
+  struct Reading {
+    QPointer<QEventLoop> loop;
+    std::optional<QString> text;
+  };
+  auto reading = std::make_shared<Reading>();
+  auto receive = [reading](const QString& text) {
+    reading->text = text;
+    if (reading->loop) reading->loop->quit();
   };
   if (html)
     view_->page()->toHtml(receive);
   else
     view_->page()->toPlainText(receive);
-  QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-  if (!done) loop.exec();
-  return done ? result.toStdString() : std::string();
+  if (!reading->text) {
+    QEventLoop loop;
+    reading->loop = &loop;
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    loop.exec();
+  }
+  return reading->text ? reading->text->toStdString() : std::string();
 }
 
 std::string TWebBrowser::PageText(int timeoutMs) { return ReadPage(false, timeoutMs); }

@@ -57,8 +57,11 @@ class TWebBrowser : public TWinControl {
   static int OpenWindowCount();
   static void CloseBrowserWindows();
 
-  // Used by the page: a navigation the page itself starts (a link, a form, a script).
+  // Used by the page: a navigation the page itself starts (a link, a form, a script); one
+  // refused before it began; the load under way sent on to another address.
   bool AllowNavigation(const QUrl& url);
+  void RefuseNavigation(const QUrl& url);
+  void Redirected(const QUrl& url);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,12 +1,19 @@
-// The browser control on real pages: lazy engine start, navigation to local files and a
-// local HTTP peer, the cancellable before-navigate event, document complete, busy and stop,
-// and a screenshot of a rendered page.
+// The browser control on real pages: lazy engine start, navigation to local files and local
+// HTTP peers (redirects too), the cancellable before-navigate event, document complete, busy
+// and stop, links that only lead to web addresses, local pages that reach nothing by script,
+// page text read late, and a screenshot of a rendered page.
 #include "toolkit/web_browser.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QMouseEvent>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <chrono>
+#include <httplib.h>
+#include <mutex>
+#include <thread>
 
 #include <unistd.h>
 
@@ -47,6 +54,57 @@ class LocalPeer {
   bool answer_;
   QTcpServer server_;
   QByteArray request_;
+};
+
+// A cpp-httplib peer on 127.0.0.1 that records the paths asked for; its routes are set
+// before Start.
+class HttpPeer {
+ public:
+  HttpPeer() {
+    server_.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response&) {
+      std::lock_guard lock(mutex_);
+      asked_.push_back(request.path);
+      return httplib::Server::HandlerResponse::Unhandled;
+    });
+  }
+  ~HttpPeer() {
+    server_.stop();
+    if (thread_.joinable()) thread_.join();
+  }
+  void Start() {
+    // The engine keeps idle connections open; they must not hold up the stop.
+    server_.set_keep_alive_timeout(1);
+    server_.set_read_timeout(1, 0);
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    for (int i = 0; i < 400 && !server_.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  // Answers `path` with a page showing `text`.
+  void Page(const std::string& path, const std::string& text) {
+    server_.Get(path, [text](const httplib::Request&, httplib::Response& response) {
+      response.set_content("<html><body>" + text + "</body></html>", "text/html");
+    });
+  }
+  // Sends `path` on to `to` with `status`.
+  void Redirect(const std::string& path, const std::string& to, int status = 302) {
+    server_.Get(path, [to, status](const httplib::Request&, httplib::Response& response) {
+      response.set_redirect(to, status);
+    });
+  }
+  std::string Address(const std::string& path, const std::string& scheme = "http") const {
+    return scheme + "://127.0.0.1:" + std::to_string(port_) + path;
+  }
+  std::vector<std::string> Asked() const {
+    std::lock_guard lock(mutex_);
+    return asked_;
+  }
+
+ private:
+  httplib::Server server_;
+  int port_ = 0;
+  std::thread thread_;
+  mutable std::mutex mutex_;
+  std::vector<std::string> asked_;
 };
 
 class WebBrowserTest : public ::testing::Test {
@@ -196,6 +254,156 @@ TEST_F(WebBrowserTest, OpenInNewWindowShowsTheSamePageInAWindowOfItsOwn) {
   EXPECT_EQ(TWebBrowser::OpenWindowCount(), 1);
   TWebBrowser::CloseBrowserWindows();
   EXPECT_EQ(TWebBrowser::OpenWindowCount(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A navigation ends when its load ends, at whatever address a redirect sent it to.
+TEST_F(WebBrowserTest, ANavigationThatIsRedirectedCompletesAtItsFinalAddress) {
+  HttpPeer peer;
+  peer.Page("/final", "arrived");
+  peer.Redirect("/moved", "/final", 301);
+  peer.Redirect("/start", "/moved", 302);
+  peer.Redirect("/see-other", "/final", 303);
+  peer.Redirect("/temporary", "/final", 307);
+  peer.Start();
+  const std::vector<std::string> starts = {"/start", "/see-other", "/temporary"};
+  for (std::size_t i = 0; i < starts.size(); ++i) {
+    SCOPED_TRACE(starts[i]);
+    browser->Navigate(peer.Address(starts[i]));
+    ASSERT_TRUE(WaitForDocuments(i + 1));
+    EXPECT_FALSE(browser->Busy());
+    EXPECT_EQ(completed[i], peer.Address("/final"));
+    EXPECT_EQ(browser->LocationURL(), peer.Address("/final"));
+    EXPECT_EQ(browser->PageText(), "arrived");
+  }
+  tktest::Pump(200);
+  EXPECT_EQ(completed.size(), starts.size());
+}
+
+// Reads the page's text through the body, as the browser shows it.
+std::string Shown(TWebBrowser& browser) { return browser.PageText(); }
+
+// Pages whose links are blocks one under the other, 40 pixels high, clicked with the mouse.
+class LinkTest : public WebBrowserTest {
+ protected:
+  std::string PageWithLinks(const std::vector<std::string>& hrefs) {
+    std::string links;
+    for (const std::string& href : hrefs)
+      links += "<a style='display:block;height:40px;margin:0' href='" + href + "'>link</a>";
+    return dir.Write("links.htm", "<html><body style='margin:0'>" + links + "<p id='said'>unchanged</p></body></html>");
+  }
+  void Click(int index) {
+    QWidget* target = browser->View()->focusProxy();
+    ASSERT_NE(target, nullptr);
+    const QPointF at(20, 40 * index + 20);
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+      QMouseEvent event(type, at, target->mapToGlobal(at), Qt::LeftButton,
+                        type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+      QCoreApplication::sendEvent(target, &event);
+    }
+  }
+};
+
+TEST_F(LinkTest, LinksToOtherThanWebAddressesDoNothing) {
+  const std::string other = dir.Write("other.htm", "<html><body>other page</body></html>");
+  const std::vector<std::string> hrefs = {
+      "javascript:document.getElementById('said').textContent='script ran'",
+      "JavaScript:void(document.getElementById('said').textContent='script ran')",
+      " javascript:document.getElementById('said').textContent='script ran'",
+      "file://" + other,
+      "other.htm",
+      "data:text/html,<p>data page</p>",
+      "about:blank",
+      "mailto:agent@example.com",
+  };
+  std::vector<std::string> asked;
+  browser->OnBeforeNavigate2 = [&](TComponent*, const std::string& url, bool&) { asked.push_back(url); };
+  form.Show();
+  for (std::size_t i = 0; i < hrefs.size(); ++i) {
+    SCOPED_TRACE(hrefs[i]);
+    const std::string page = PageWithLinks({hrefs[i]});
+    browser->Navigate(page);
+    ASSERT_TRUE(WaitForDocuments(i + 1));
+    tktest::Pump(300);  // drawn, so that the click lands on the link
+    Click(0);
+    tktest::Pump(300);
+    EXPECT_EQ(browser->LocationURL(), "file://" + page);
+    EXPECT_NE(Shown(*browser).find("unchanged"), std::string::npos);
+    EXPECT_FALSE(browser->Busy());
+    EXPECT_EQ(asked.size(), i + 1);  // the page itself only
+    EXPECT_EQ(completed.size(), i + 1);
+  }
+}
+
+TEST_F(LinkTest, ALinkToAWebAddressIsFollowed) {
+  HttpPeer peer;
+  peer.Page("/quote", "the full quote");
+  peer.Start();
+  form.Show();
+  browser->Navigate(PageWithLinks({peer.Address("/quote")}));
+  ASSERT_TRUE(WaitForDocuments(1));
+  tktest::Pump(300);
+  Click(0);
+  ASSERT_TRUE(WaitForDocuments(2));
+  EXPECT_EQ(completed[1], peer.Address("/quote"));
+  EXPECT_EQ(browser->PageText(), "the full quote");
+}
+
+// A page from a local file reads no other local file and reaches no address by script.
+TEST_F(WebBrowserTest, ALocalPageReadsNoOtherLocalFileAndReachesNoAddressByScript) {
+  HttpPeer peer;
+  peer.Start();
+  const std::string secret = dir.Write("secret.txt", "the agency password");
+  const std::string page = dir.Write("page.htm", R"(<html><body><p id='said'>waiting</p>
+<script>
+var said = [];
+function tell(what) { said.push(what); document.getElementById('said').textContent = said.sort().join(' '); }
+fetch('file://)" + secret + R"(').then(function (r) { return r.text(); })
+  .then(function (t) { tell('fetch-file:' + t); }, function () { tell('fetch-file-refused'); });
+var xhr = new XMLHttpRequest();
+xhr.onload = function () { tell('xhr-file:' + xhr.responseText); };
+xhr.onerror = function () { tell('xhr-file-refused'); };
+try { xhr.open('GET', 'file://)" + secret + R"('); xhr.send(); } catch (e) { tell('xhr-file-refused'); }
+fetch(')" + peer.Address("/fetch") + R"(', {mode: 'no-cors'})
+  .then(function () { tell('fetch-remote-sent'); }, function () { tell('fetch-remote-refused'); });
+navigator.sendBeacon(')" + peer.Address("/beacon") + R"(', 'data');
+try { new WebSocket(')" + peer.Address("/socket", "ws") + R"('); } catch (e) {}
+</script></body></html>)");
+  browser->Navigate(page);
+  ASSERT_TRUE(WaitForDocuments(1));
+  std::string shown;
+  ASSERT_TRUE(tktest::WaitUntil(
+      [&] {
+        shown = browser->PageText();
+        return shown.find("fetch-file") != std::string::npos && shown.find("xhr-file") != std::string::npos &&
+               shown.find("fetch-remote") != std::string::npos;
+      },
+      kLoadTimeoutMs))
+      << shown;
+  EXPECT_EQ(shown, "fetch-file-refused fetch-remote-refused xhr-file-refused");
+  EXPECT_EQ(shown.find("password"), std::string::npos);
+  tktest::Pump(300);
+  for (const std::string& path : peer.Asked()) ADD_FAILURE() << "reached " << path;
+}
+
+// The engine answers after the reading gave up: the answer finds nothing to write to.
+TEST_F(WebBrowserTest, AnAnswerAfterTheTimeOutDoesNoHarm) {
+  browser->Navigate(dir.Write("page.htm", "<html><body>late text</body></html>"));
+  ASSERT_TRUE(WaitForDocuments(1));
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(browser->PageText(0), "");
+    EXPECT_EQ(browser->PageHtml(0), "");
+  }
+  // Calls that reuse the stack the readings had, while their answers arrive.
+  for (int i = 0; i < 20; ++i) {
+    volatile char scratch[4096];
+    for (char& c : const_cast<char(&)[4096]>(scratch)) c = static_cast<char>(i);
+    tktest::Pump(20);
+  }
+  EXPECT_EQ(browser->PageText(), "late text");
 }
 
 }  // namespace
