@@ -22,12 +22,12 @@ struct TVehicle {
 };
 
 struct TDriver {
-  std::string id, name, birthDate;
+  std::string id, givenName, surname, birthDate;
   double surcharge = 0;
 };
 
 struct TQuote {
-  std::string number, insured, city, state, lob, effective;
+  std::string number, insuredGiven, insuredSurname, city, state, lob, effective;
   std::vector<TVehicle> vehicles;
   std::vector<TDriver> drivers;
   double total = 0;
@@ -55,10 +55,16 @@ std::string Money(double amount) {
   return text;
 }
 
-std::string FullName(xmlNode* party) {
-  const std::string given = Text(party, std::string(kPersonName) + "/GivenName");
-  const std::string surname = Text(party, std::string(kPersonName) + "/Surname");
+std::string FullName(const std::string& given, const std::string& surname) {
   return given.empty() ? surname : surname.empty() ? given : given + " " + surname;
+}
+
+std::string GivenName(xmlNode* party) { return Text(party, std::string(kPersonName) + "/GivenName"); }
+std::string Surname(xmlNode* party) { return Text(party, std::string(kPersonName) + "/Surname"); }
+
+void SetPersonName(xmlNode* parent, const std::string& given, const std::string& surname) {
+  SetText(parent, std::string(kPersonName) + "/GivenName", given);
+  SetText(parent, std::string(kPersonName) + "/Surname", surname);
 }
 
 // A made-up rating table: newer cars cost more to cover, drivers under 25 and over 74 carry
@@ -81,7 +87,8 @@ void Rate(TQuote& quote) {
 TQuote ReadQuote(xmlNode* rq) {
   TQuote quote;
   xmlNode* insured = Find(rq, "InsuredOrPrincipal");
-  quote.insured = FullName(insured);
+  quote.insuredGiven = GivenName(insured);
+  quote.insuredSurname = Surname(insured);
   quote.city = Text(insured, "GeneralPartyInfo/Addr/City");
   quote.state = Text(insured, "GeneralPartyInfo/Addr/StateProvCd");
   quote.lob = Text(rq, "PersPolicy/LOBCd");
@@ -91,7 +98,7 @@ TQuote ReadQuote(xmlNode* rq) {
     quote.vehicles.push_back({Attribute(v, "id"), Text(v, "Manufacturer"), Text(v, "Model"),
                               Text(v, "ModelYear")});
   for (xmlNode* d : Children(line, "PersDriver"))
-    quote.drivers.push_back({Attribute(d, "id"), FullName(d), Text(d, "DriverInfo/PersonInfo/BirthDt")});
+    quote.drivers.push_back({Attribute(d, "id"), GivenName(d), Surname(d), Text(d, "DriverInfo/PersonInfo/BirthDt")});
   Rate(quote);
   return quote;
 }
@@ -99,20 +106,20 @@ TQuote ReadQuote(xmlNode* rq) {
 std::string QuotePageHtml(const TQuote& q) {
   std::string rows;
   for (const TVehicle& v : q.vehicles)
-    rows += "<tr><td>" + HtmlEscape(v.year + " " + v.make + " " + v.model) + "</td><td class='amt'>" +
+    rows += "<tr><td>" + HtmlEscape(v.year + " " + v.make + " " + v.model) + "</td><td class=\"amt\">" +
             Money(v.premium) + "</td></tr>\n";
   for (const TDriver& d : q.drivers)
     if (d.surcharge > 0)
-      rows += "<tr><td>Driver surcharge: " + HtmlEscape(d.name) + "</td><td class='amt'>" +
-              Money(d.surcharge) + "</td></tr>\n";
-  return "<!DOCTYPE html>\n<html><head><meta charset='utf-8'><title>Quote " + HtmlEscape(q.number) +
+      rows += "<tr><td>Driver surcharge: " + HtmlEscape(FullName(d.givenName, d.surname)) +
+              "</td><td class=\"amt\">" + Money(d.surcharge) + "</td></tr>\n";
+  return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Quote " + HtmlEscape(q.number) +
          "</title>\n<style>body{font-family:Arial,sans-serif;margin:24px;color:rgb(30,40,60)}"
          "table{border-collapse:collapse}td{padding:4px 12px;border-bottom:1px solid rgb(200,205,215)}"
          ".amt{text-align:right}</style></head>\n<body><h1>Sample Mutual Insurance</h1>\n"
          "<h2>Personal auto quote " + HtmlEscape(q.number) + "</h2>\n<p>Insured: " +
-         HtmlEscape(q.insured) + ", " + HtmlEscape(q.city) + " " + HtmlEscape(q.state) +
+         HtmlEscape(FullName(q.insuredGiven, q.insuredSurname)) + ", " + HtmlEscape(q.city) + " " + HtmlEscape(q.state) +
          "<br>Effective: " + HtmlEscape(q.effective) + "</p>\n<table>\n" + rows +
-         "<tr><td><b>Annual premium</b></td><td class='amt'><b>" + Money(q.total) +
+         "<tr><td><b>Annual premium</b></td><td class=\"amt\"><b>" + Money(q.total) +
          "</b></td></tr>\n</table>\n<p>This is a sample quote from a local test service.</p>\n"
          "</body></html>\n";
 }
@@ -179,6 +186,7 @@ TServiceAnswer TQuoteDesk::Quote(std::string_view body, const std::string& baseU
   SetText(rs, "PersPolicy/LOBCd", quote.lob);
   SetText(rs, "PersPolicy/ContractTerm/EffectiveDt", quote.effective);
   SetText(rs, "PersPolicy/CurrentTermAmt/Amt", Money(quote.total));
+  SetPersonName(Make(rs, "InsuredOrPrincipal"), quote.insuredGiven, quote.insuredSurname);
   xmlNode* line = Make(rs, "PersAutoLineBusiness");
   for (const TVehicle& v : quote.vehicles) {
     xmlNode* veh = Append(line, "PersVeh");
@@ -188,6 +196,16 @@ TServiceAnswer TQuoteDesk::Quote(std::string_view body, const std::string& baseU
     SetText(veh, "Model", v.model);
     SetText(veh, "ModelYear", v.year);
     SetText(veh, "FullTermAmt/Amt", Money(v.premium));
+  }
+  // Every amount of the total is listed: the vehicles above, the drivers' surcharges here.
+  for (const TDriver& d : quote.drivers) {
+    if (d.surcharge <= 0) continue;
+    xmlNode* driver = Append(line, "PersDriver");
+    if (!d.id.empty())
+      xmlSetProp(driver, reinterpret_cast<const xmlChar*>("id"), reinterpret_cast<const xmlChar*>(d.id.c_str()));
+    SetPersonName(driver, d.givenName, d.surname);
+    SetText(driver, "CreditOrSurcharge/CreditSurchargeCd", "DriverAge");
+    SetText(driver, "CreditOrSurcharge/NumericValue/FormatCurrencyAmt/Amt", Money(d.surcharge));
   }
   SetText(rs, "com.samplemutual_QuoteURL", baseUrl + "/quotes/" + quote.number);
   return XmlAnswer(answer.get());

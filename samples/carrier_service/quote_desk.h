@@ -1,6 +1,7 @@
 // The sample carrier's quoting: reads an ACORD personal auto quote request, checks the
 // agency's sign-on, rates it with a small made-up table and answers with an ACORD quote
-// response. Each quote also gets an HTML page of its own, linked from the response.
+// response that names the insured and lists every amount of the premium (each vehicle, each
+// driver's surcharge). Each quote also gets an HTML page of its own, linked from the response.
 #pragma once
 
 #include <map>

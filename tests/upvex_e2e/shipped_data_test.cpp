@@ -70,6 +70,19 @@ TEST_F(ShippedData, EverySettingNamesItsLayerAndTheSampleShowsEveryKindOfRow) {
   EXPECT_EQ(optionWords, (std::set<std::string>{"HIDDEN", "READONLY", "ENCRYPTED", "DIVIDER", "RESOLVE", "CAPTION="}));
 }
 
+TEST_F(ShippedData, NoCaptionHoldsAnEqualsSign) {
+  // The settings grid shows a row as caption=value: a caption with "=" would split it.
+  for (const char* section : {"System/GLOBALS", "System/INTEGRATION", "Carriers/SAMPLE", "Carriers/FLKSERVICES"}) {
+    for (xmlNode* setting : SettingsOf(section)) {
+      const std::string options = sample::Attribute(setting, "OPTIONS");
+      const std::size_t caption = options.find("CAPTION=");
+      if (caption == std::string::npos) continue;
+      const std::string text = options.substr(caption + 8, options.find(';', caption) - caption - 8);
+      EXPECT_EQ(text.find('='), std::string::npos) << section << ": " << text;
+    }
+  }
+}
+
 TEST_F(ShippedData, GlobalsKeepWhatTheWindowStoresAtTheEndOfARun) {
   std::set<std::string> names;
   for (xmlNode* setting : SettingsOf("System/GLOBALS")) names.insert(reinterpret_cast<const char*>(setting->name));

@@ -2,8 +2,14 @@
 // sample carrier's ACORD request built from the quote file, signed, posted and answered; the
 // page made of the answer; the online rater's round trip; and every way the service can fail.
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
 #include <string>
+#include <vector>
 
 #include "support/script_engine.h"
 #include "support/service_fixture.h"
@@ -59,6 +65,103 @@ TEST_F(ShippedScripts, SampleCarrierGetsAQuoteAndMakesItsPage) {
   const std::string carrierPage = Get(engine.Var("quoteUrl"));
   EXPECT_NE(carrierPage.find("Personal auto quote SMQ-00001"), std::string::npos) << carrierPage;
   EXPECT_NE(carrierPage.find(engine.Var("premium")), std::string::npos);
+}
+
+// The amounts of a page's rows (td class="amt"), the total's row apart.
+struct PageAmounts {
+  std::vector<double> rows;
+  std::string total;
+};
+PageAmounts AmountsOf(const std::string& page) {
+  PageAmounts amounts;
+  static const std::regex row(R"re(<tr( class="total")?><td>[^<]*</td><td class="amt">([^<]*)</td></tr>)re");
+  for (auto m = std::sregex_iterator(page.begin(), page.end(), row); m != std::sregex_iterator(); ++m) {
+    if ((*m)[1].matched)
+      amounts.total = (*m)[2];
+    else
+      amounts.rows.push_back(std::strtod((*m)[2].str().c_str(), nullptr));
+  }
+  return amounts;
+}
+
+TEST_F(ShippedScripts, ThePageListsEveryAmountOfThePremium) {
+  // The shipped quote's second driver is young: the premium holds a surcharge for her.
+  ShippedScriptEngine& engine = SampleCarrier();
+  ASSERT_EQ(UploadError(engine), "(no error)");
+  const std::string answer = engine.Var("answer");
+  EXPECT_NE(answer.find("<Amt>380.00</Amt>"), std::string::npos) << answer;
+
+  const std::string page = engine.Var("page");
+  const PageAmounts amounts = AmountsOf(page);
+  ASSERT_EQ(amounts.rows.size(), 3u) << page;
+  EXPECT_EQ(amounts.total, engine.Var("premium"));
+  double sum = 0;
+  for (double amount : amounts.rows) sum += amount;
+  EXPECT_DOUBLE_EQ(sum, std::strtod(amounts.total.c_str(), nullptr)) << page;
+  EXPECT_NE(page.find("<td>Driver surcharge: Riley Whitfield</td><td class=\"amt\">380.00</td>"), std::string::npos)
+      << page;
+}
+
+TEST_F(ShippedScripts, NonAsciiNamesReachTheServiceAndThePageAsTheSameCharacters) {
+  ShippedScriptEngine& engine = SampleCarrier();
+  engine.SetVar("QuoteFile", rater_.Write("agency/quote.xml",
+                                          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Quote><Applicant>"
+                                          "<FirstName>José</FirstName><LastName>Müller</LastName></Applicant>"
+                                          "<Vehicles><Vehicle><Year>2018</Year><Make>Citroën</Make><Model>C4 — Picasso</Model>"
+                                          "</Vehicle></Vehicles><Drivers><Driver><FirstName>Łukasz</FirstName>"
+                                          "<LastName>Wróbel</LastName><BirthDate>2007-01-01</BirthDate></Driver>"
+                                          "</Drivers></Quote>\n"));
+  ASSERT_EQ(UploadError(engine), "(no error)");
+  EXPECT_NE(engine.Var("requestBody").find("<GivenName>José</GivenName>"), std::string::npos)
+      << engine.Var("requestBody");
+
+  // The service read the characters that were sent (its own page is UTF-8).
+  const std::string carrierPage = Get(engine.Var("quoteUrl"));
+  for (const char* seen : {"Insured: José Müller", "2018 Citroën C4 — Picasso", "Driver surcharge: Łukasz Wróbel"})
+    EXPECT_NE(carrierPage.find(seen), std::string::npos) << seen << "\n" << carrierPage;
+
+  // The page names UTF-8 and holds the answer's characters as they are.
+  const std::string page = engine.Var("page");
+  EXPECT_NE(page.find("<meta charset=\"utf-8\">"), std::string::npos) << page;
+  for (const char* seen : {"Insured: José Müller", "2018 Citroën C4 — Picasso", "Driver surcharge: Łukasz Wróbel"})
+    EXPECT_NE(page.find(seen), std::string::npos) << seen << "\n" << page;
+}
+
+TEST_F(ShippedScripts, APageLinksOnlyWebAddressesAndQuotesItsAttributesWithDoubleQuotes) {
+  struct Case {
+    const char* url;
+    const char* link;  // the href written; empty: no link at all
+  };
+  const Case cases[] = {
+      {"http://carrier.example/q' onfocus='alert(1)' x='", "href=\"http://carrier.example/q' onfocus='alert(1)' x='\""},
+      {"https://carrier.example/q?a=1&b=\" onclick=\"x", "href=\"https://carrier.example/q?a=1&amp;b=&quot; onclick=&quot;x\""},
+      {"javascript:alert(document.cookie)", ""},
+      {"httpx://carrier.example/q", ""},
+      {"data:text/html,<script>alert(1)</script>", ""},
+      {"file:///etc/passwd", ""},
+      {"", ""},
+  };
+  ShippedScriptEngine& engine = SampleCarrier();
+  ASSERT_EQ(UploadError(engine), "(no error)");
+  const std::string answer = engine.Var("answer");
+  const std::size_t start = answer.find("<com.samplemutual_QuoteURL>");
+  const std::size_t end = answer.find("</com.samplemutual_QuoteURL>");
+  ASSERT_NE(end, std::string::npos) << answer;
+  for (const Case& c : cases) {
+    std::string escaped;
+    for (char ch : std::string(c.url)) escaped += ch == '&' ? "&amp;" : ch == '<' ? "&lt;" : std::string(1, ch);
+    engine.SetVar("answer", answer.substr(0, start) + "<com.samplemutual_QuoteURL>" + escaped + answer.substr(end));
+    ASSERT_EQ(engine.ErrorOf("Carriers/SAMPLE/ReadAnswer"), "(no error)") << c.url;
+    ASSERT_EQ(engine.ErrorOf("Carriers/SAMPLE/BuildPage"), "(no error)") << c.url;
+    const std::string page = engine.Var("page");
+    if (*c.link)
+      EXPECT_NE(page.find(std::string("<a ") + c.link + ">"), std::string::npos) << c.url << "\n" << page;
+    else
+      EXPECT_EQ(page.find("href"), std::string::npos) << c.url << "\n" << page;
+    // Every attribute of the page's own markup stands in double quotes.
+    const std::string own = *c.link ? page.substr(0, page.find("<a ")) : page;
+    EXPECT_EQ(own.find("='"), std::string::npos) << c.url << "\n" << page;
+  }
 }
 
 TEST_F(ShippedScripts, EachQuoteGetsANumberOfItsOwn) {
@@ -122,6 +225,78 @@ TEST_F(ShippedScripts, TheOnlineRaterRoundTripWritesTheResultFile) {
   EXPECT_EQ(engine.Var("roundTripNumber"), "QZT-00001");
   EXPECT_EQ(home_.Read("drive_c/zuvrate/SAMPLEAMSQZT.dat"),
             "QZT|QZT-00001|SAMPLEAMS|ACCEPTED|27 characters received\r\n");
+}
+
+std::string ServiceRequest(const std::string& vendor, const std::string& data) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<VantoraService><Parameters><Parameter>vendorId=" + vendor +
+         "</Parameter><Parameter>dataFlow=roundtrip</Parameter></Parameters><InputStream><![CDATA[" + data +
+         "]]></InputStream></VantoraService>\r\n";
+}
+
+TEST_F(ShippedScripts, TheRoundTripSendsTheAgencysTextAsItIs) {
+  const std::string data = "POLICY|JOSÉ MÜLLER|ŁÓDŹ|AUTOP";
+  ShippedScriptEngine engine(rater_);
+  engine.LoadSettings("Carriers/%s", "FLKSERVICES");
+  engine.SetVar("Parameter_action", "VNINTEGRATION");
+  engine.SetVar("Parameter_file", rater_.Write("agency/DATA_Out.TXT", ServiceRequest("SAMPLEAMS", data)));
+  ASSERT_EQ(engine.ErrorOf("Carriers/FLKSERVICES/RoundTrip"), "(no error)");
+  // The service counts the UTF-8 bytes it received.
+  EXPECT_EQ(home_.Read("drive_c/zuvrate/SAMPLEAMSQZT.dat"),
+            "QZT|QZT-00001|SAMPLEAMS|ACCEPTED|" + std::to_string(data.size()) + " characters received\r\n");
+}
+
+TEST_F(ShippedScripts, TheRoundTripWritesNoResultFileForAVendorThatIsNoName) {
+  ShippedScriptEngine engine(rater_);
+  engine.LoadSettings("Carriers/%s", "FLKSERVICES");
+  engine.SetVar("Parameter_action", "VNINTEGRATION");
+  for (const char* vendor : {"../../outside/x", "..", "a/b", "a\\b", "c:x", ".hidden", ""}) {
+    const std::string file = rater_.Write("agency/DATA_Out.TXT", ServiceRequest(vendor, "POLICY|A|B"));
+    engine.SetVar("Parameter_file", file);
+    EXPECT_EQ(engine.ErrorOf("Carriers/FLKSERVICES/RoundTrip"),
+              "The service request file " + file + " names the vendor " + vendor +
+                  ", which is not a vendor name; no result file is written.")
+        << vendor;
+  }
+  EXPECT_FALSE(std::filesystem::exists(home_.Path() + "drive_c/outside")) << "written outside the result folder";
+  EXPECT_FALSE(std::filesystem::exists(home_.Path() + "drive_c/zuvrate")) << "nothing is written for them";
+  // Nothing reached the service: the next request is its first.
+  engine.SetVar("Parameter_file", rater_.Write("agency/DATA_Out.TXT", ServiceRequest("SAMPLE-AMS_2", "P|A")));
+  ASSERT_EQ(engine.ErrorOf("Carriers/FLKSERVICES/RoundTrip"), "(no error)");
+  EXPECT_EQ(engine.Var("roundTripNumber"), "QZT-00001");
+  EXPECT_TRUE(std::filesystem::exists(home_.Path() + "drive_c/zuvrate/SAMPLE-AMS_2QZT.dat"));
+}
+
+TEST_F(ShippedScripts, TheResultFileAppearsWholeUnderItsName) {
+  const std::string folder = home_.Path() + "drive_c/zuvrate";
+  std::filesystem::create_directories(folder);
+  home_.Write("drive_c/zuvrate/SAMPLEAMSQZT.dat", "an old result\r\n");
+  // Watch the folder: the result file's name may only appear by a rename, never be created
+  // or written under that name.
+  const int watch = inotify_init1(IN_NONBLOCK);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(inotify_add_watch(watch, folder.c_str(), IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_TO), 0);
+
+  ShippedScriptEngine engine(rater_);
+  engine.LoadSettings("Carriers/%s", "FLKSERVICES");
+  engine.SetVar("Parameter_action", "VNINTEGRATION");
+  engine.SetVar("Parameter_file", rater_.Write("agency/DATA_Out.TXT", ServiceRequest("SAMPLEAMS", "P|A")));
+  ASSERT_EQ(engine.ErrorOf("Carriers/FLKSERVICES/RoundTrip"), "(no error)");
+
+  std::vector<std::string> seen;
+  alignas(inotify_event) char buffer[8192];
+  for (ssize_t n; (n = read(watch, buffer, sizeof buffer)) > 0;)
+    for (char* p = buffer; p < buffer + n;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(p);
+      if (event->len > 0 && std::string(event->name) == "SAMPLEAMSQZT.dat")
+        seen.push_back(event->mask & IN_MOVED_TO ? "moved in" : "written");
+      p += sizeof(inotify_event) + event->len;
+    }
+  close(watch);
+  EXPECT_EQ(seen, std::vector<std::string>{"moved in"});
+  EXPECT_EQ(home_.Read("drive_c/zuvrate/SAMPLEAMSQZT.dat"), "QZT|QZT-00001|SAMPLEAMS|ACCEPTED|3 characters received\r\n");
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) files.push_back(entry.path().filename());
+  EXPECT_EQ(files, std::vector<std::string>{"SAMPLEAMSQZT.dat"}) << "no part file is left";
 }
 
 TEST_F(ShippedScripts, TheRoundTripRefusesWhatIsNoServiceRequest) {
