@@ -2,6 +2,7 @@
 // elements or attributes. The document is read on demand; entity references are resolved as
 // it loads.
 #include <string>
+#include <vector>
 
 #include "foundation/data_storage_access.h"
 #include "foundation/xml_document.h"
@@ -41,14 +42,47 @@ std::string ItemPath(std::string_view sPath, std::string_view sItem) {
   return PathAddSlash(sPath) + PathAddSlash(sItem);
 }
 
+// Calls visit(child) for each child of parent (each child element with elementsOnly), walking
+// the children once; each wrapper is held only while it is visited. visit returns false to
+// stop.
+template <class Visit>
+void ForEachChild(TzuvXMLNode* parent, bool elementsOnly, Visit visit) {
+  TzuvXMLNode* child = elementsOnly ? parent->FindFirstChildElement() : parent->FirstChild();
+  while (child != nullptr) {
+    const HeldNode held(parent, child);
+    if (!visit(child)) return;
+    child = elementsOnly ? parent->FindNextChildElement(child) : parent->FindNextChildNode(child);
+  }
+}
+
 // Adds the element children of element (name, text content) below oValues, to any depth.
+// Each level holds the wrapper of its current child only; a stack stands for recursion, as
+// the nesting may be as deep as the document layer allows.
 void AddChildElements(TzuvXMLNode* element, TzuvValuesList& oValues) {
-  const int count = element->GetChildElementCount();
-  for (int i = 0; i < count; ++i) {
-    HeldNode child(element, element->GetChildElementByIndex(i));
-    if (!child) continue;
-    TzuvValuesList* value = oValues.AddValue(child->NodeName(), child->TextContent());
-    if (child->HasElementChildren()) AddChildElements(child.get(), *value);
+  struct Level {
+    TzuvXMLNode* parent;
+    TzuvXMLNode* child;  // held by parent
+    TzuvValuesList* values;
+  };
+  std::vector<Level> levels{{element, element->FindFirstChildElement(), &oValues}};
+  bool entered = false;  // the top level's child has had its own children added
+  while (!levels.empty()) {
+    Level& level = levels.back();
+    if (level.child == nullptr) {
+      levels.pop_back();
+      entered = true;
+      continue;
+    }
+    if (!entered) {
+      TzuvXMLNode* child = level.child;
+      TzuvValuesList* value = level.values->AddValue(child->NodeName(), child->TextContent());
+      levels.push_back({child, child->FindFirstChildElement(), value});
+      continue;
+    }
+    TzuvXMLNode* next = level.parent->FindNextChildElement(level.child);
+    level.parent->ReleaseNode(level.child);
+    level.child = next;
+    entered = false;
   }
 }
 
@@ -69,12 +103,11 @@ void TzuvXMLDataStorageAccess::EnsureLoaded() {
   FLoaded = true;
   FPIList.clear();
   TzuvDOMDocument* dom = FXmlDoc->DomDocument();
-  const int count = dom->GetChildCount();
-  for (int i = 0; i < count; ++i) {
-    HeldNode node(dom, dom->GetChildNodeByIndex(i));
-    if (node && node->NodeType() == ntProcessingInstruction)
+  ForEachChild(dom, false, [this](TzuvXMLNode* node) {
+    if (node->NodeType() == ntProcessingInstruction)
       FPIList.push_back(node->PITarget() + "=<" + node->PIData() + ">");
-  }
+    return true;
+  });
 }
 
 void TzuvXMLDataStorageAccess::Flush() {
@@ -139,10 +172,7 @@ void TzuvXMLDataStorageAccess::ListChildren(std::string_view sPath,
   EnsureLoaded();
   HeldNode element = DocElement(*FXmlDoc, sPath);
   if (!element) return;
-  const int count = element->GetChildElementCount();
-  for (int i = 0; i < count; ++i) {
-    HeldNode child(element.get(), element->GetChildElementByIndex(i));
-    if (!child) continue;
+  ForEachChild(element.get(), true, [&oNames, form](TzuvXMLNode* child) {
     switch (form) {
       case ChildText::Name:
         oNames.push_back(child->NodeName());
@@ -154,7 +184,8 @@ void TzuvXMLDataStorageAccess::ListChildren(std::string_view sPath,
         oNames.push_back(child->TextContent());
         break;
     }
-  }
+    return true;
+  });
 }
 
 void TzuvXMLDataStorageAccess::GetValueNames(std::string_view sPath,
@@ -203,13 +234,13 @@ std::string TzuvXMLDataStorageAccess::FindValueNameByID(std::string_view sPath,
   HeldNode found(root, searchPath.empty() ? nullptr : root->GetElement(PathAddSlash(searchPath)));
   TzuvXMLNode* parent = searchPath.empty() ? root : found.get();
   if (!parent) return {};
-  const int count = parent->GetChildElementCount();
-  for (int i = 0; i < count; ++i) {
-    HeldNode child(parent, parent->GetChildElementByIndex(i));
-    if (child && platform::utf8::SameTextAscii(child->GetAttributeValue("id"), sID))
-      return child->NodeName();
-  }
-  return {};
+  std::string name;
+  ForEachChild(parent, true, [&name, sID](TzuvXMLNode* child) {
+    if (!platform::utf8::SameTextAscii(child->GetAttributeValue("id"), sID)) return true;
+    name = child->NodeName();
+    return false;
+  });
+  return name;
 }
 
 const std::vector<std::string>& TzuvXMLDataStorageAccess::GetProcessingInstructions() {

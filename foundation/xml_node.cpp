@@ -417,6 +417,20 @@ TzuvXMLNode* TzuvXMLNode::GetChildElementByIndex(int nIndex) {
   return nullptr;
 }
 
+TzuvXMLNode* TzuvXMLNode::FindNextChildNode(const TzuvXMLNode* oChild) {
+  if (oChild == nullptr || FDomNode == nullptr || ParentOf(oChild->FDomNode) != FDomNode)
+    return nullptr;
+  return WrapDomNode(oChild->FDomNode->next);
+}
+
+TzuvXMLNode* TzuvXMLNode::FindNextChildElement(const TzuvXMLNode* oChild) {
+  if (oChild == nullptr || FDomNode == nullptr || ParentOf(oChild->FDomNode) != FDomNode)
+    return nullptr;
+  for (xmlNodePtr c = oChild->FDomNode->next; c != nullptr; c = c->next)
+    if (IsElement(c)) return WrapDomNode(c);
+  return nullptr;
+}
+
 TzuvXMLNode* TzuvXMLNode::FindFirstChildElementByName(std::string_view sName) {
   return WrapDomNode(FirstChildElementNamed(FDomNode, sName));
 }

@@ -111,9 +111,15 @@ class TzuvXMLNode {
   // --- Children and navigation (relative slash paths, steps compared exactly)
   int FirstChildTypeIndex(int nodeType) const;  // nodeType in TDomNodeKind numbering
   int GetChildCount() const;
+  // The ByIndex forms walk from the first child each time: a loop over all children walks
+  // them once with FirstChild or FindFirstChildElement and the FindNext forms below.
   TzuvXMLNode* GetChildNodeByIndex(int nIndex);
   int GetChildElementCount();
   TzuvXMLNode* GetChildElementByIndex(int nIndex);
+  // The child node (element) after oChild, held by this wrapper as every wrapper it hands out;
+  // nullptr after the last, or when oChild is not a child of this node.
+  TzuvXMLNode* FindNextChildNode(const TzuvXMLNode* oChild);
+  TzuvXMLNode* FindNextChildElement(const TzuvXMLNode* oChild);
   TzuvXMLNode* FindFirstChildElementByName(std::string_view sName);
   TzuvXMLNode* FindLastChildElementByName(std::string_view sName);
   TzuvXMLNode* FindNextChildElementByName(const TzuvXMLNode* oPrevious);

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <list>
+#include <unordered_map>
 
 #include <fmt/format.h>
 
@@ -20,7 +22,7 @@ struct Entry {
 };
 
 struct Section {
-  std::string name;
+  std::string name;  // kept as first written: the index views it
   std::vector<Entry> entries;
 };
 
@@ -29,20 +31,36 @@ struct Section {
 struct MemIniFile::Data {
   std::string fileName;
   TextEncoding encoding = TextEncoding::Ansi;
-  std::vector<Section> sections;
+  // Sections in file order; the index finds one by name (any case) without a scan, so a
+  // file reads in time linear in its sections. Its keys view the names held in the list,
+  // whose nodes never move; every insert and erase goes through the functions below.
+  std::list<Section> sections;
+  std::unordered_map<std::string_view, std::list<Section>::iterator, IniNameHasher, IniNameEqual>
+      index;
 
   Section* Find(std::string_view name) {
-    for (Section& section : sections)
-      if (SameIniName(section.name, name)) return &section;
-    return nullptr;
+    auto found = index.find(name);
+    return found == index.end() ? nullptr : &*found->second;
   }
   const Section* Find(std::string_view name) const {
     return const_cast<Data*>(this)->Find(name);
   }
   Section& FindOrAdd(std::string_view name) {
     if (Section* section = Find(name)) return *section;
-    sections.push_back(Section{std::string(name), {}});
-    return sections.back();
+    auto added = sections.insert(sections.end(), Section{std::string(name), {}});
+    index.emplace(added->name, added);
+    return *added;
+  }
+  void Erase(std::string_view name) {
+    auto found = index.find(name);
+    if (found == index.end()) return;
+    auto section = found->second;
+    index.erase(found);
+    sections.erase(section);
+  }
+  void ClearSections() {
+    index.clear();
+    sections.clear();
   }
   static const Entry* FindKey(const Section& section, std::string_view key) {
     for (const Entry& entry : section.entries)
@@ -129,15 +147,7 @@ std::vector<std::pair<std::string, std::string>> MemIniFile::ReadSectionValues(
   return values;
 }
 
-void MemIniFile::EraseSection(std::string_view section) {
-  auto& sections = data_->sections;
-  for (auto it = sections.begin(); it != sections.end(); ++it) {
-    if (SameIniName(it->name, section)) {
-      sections.erase(it);
-      return;
-    }
-  }
-}
+void MemIniFile::EraseSection(std::string_view section) { data_->Erase(section); }
 
 void MemIniFile::DeleteKey(std::string_view section, std::string_view key) {
   Section* found = data_->Find(section);
@@ -150,7 +160,7 @@ void MemIniFile::DeleteKey(std::string_view section, std::string_view key) {
   }
 }
 
-void MemIniFile::Clear() { data_->sections.clear(); }
+void MemIniFile::Clear() { data_->ClearSections(); }
 
 std::string MemIniFile::ToText() const {
   std::string text;
@@ -172,9 +182,9 @@ std::string MemIniFile::ToText() const {
 }
 
 void MemIniFile::SetText(std::string_view text) {
-  data_->sections.clear();
+  data_->ClearSections();
   Section* current = nullptr;
-  for (const std::string& rawLine : SplitTextLines(text)) {
+  for (std::string_view rawLine : SplitTextLineViews(text)) {
     std::string_view line = TrimView(rawLine);
     if (line.empty() || line.front() == ';') continue;
     if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {

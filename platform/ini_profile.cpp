@@ -1,6 +1,7 @@
 // The profile functions work on the file's lines, as Windows does, so that a write keeps
 // comments, blank lines and everything else of the file as it was.
 #include <optional>
+#include <unordered_set>
 
 #include "platform/exception.h"
 #include "platform/files.h"
@@ -150,12 +151,11 @@ std::vector<std::string> ProfileReadSections(std::string_view fileName) {
   std::vector<std::string> names;
   try {
     ProfileFile file = LoadProfile(ProfileFilePath(fileName));
+    // Views into the file's lines, which outlive the set.
+    std::unordered_set<std::string_view, IniNameHasher, IniNameEqual> known;
     for (const std::string& line : file.lines) {
       auto header = HeaderName(line);
-      if (!header) continue;
-      bool known = false;
-      for (const std::string& name : names) known = known || SameIniName(name, *header);
-      if (!known) names.emplace_back(*header);
+      if (header && known.insert(*header).second) names.emplace_back(*header);
     }
   } catch (const Exception&) {
     names.clear();

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <cstdint>
+
 #include "platform/codepage.h"
 #include "platform/exception.h"
 #include "platform/utf8.h"
@@ -85,41 +87,61 @@ std::string EncodeFileText(std::string_view text, TextEncoding encoding) {
   return Utf8ToAnsi(text);
 }
 
-std::vector<std::string> SplitTextLines(std::string_view text) {
-  std::vector<std::string> lines;
+std::vector<std::string_view> SplitTextLineViews(std::string_view text) {
+  std::vector<std::string_view> lines;
   std::size_t start = 0;
   while (start < text.size()) {
     std::size_t end = text.find_first_of("\r\n", start);
     if (end == std::string_view::npos) {
-      lines.emplace_back(text.substr(start));
+      lines.push_back(text.substr(start));
       break;
     }
-    lines.emplace_back(text.substr(start, end - start));
+    lines.push_back(text.substr(start, end - start));
     start = end + 1;
     if (text[end] == '\r' && start < text.size() && text[start] == '\n') ++start;
   }
   return lines;
 }
 
-bool SameIniName(std::string_view a, std::string_view b) {
-  bool ascii = true;
-  if (a.size() == b.size()) {
-    bool same = true;
-    for (std::size_t i = 0; i < a.size() && same; ++i) {
-      char x = a[i];
-      char y = b[i];
-      if ((x | y) & 0x80) ascii = false;
-      if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-      if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-      same = x == y;
-    }
-    if (same) return true;
-  } else {
-    ascii = false;
+std::vector<std::string> SplitTextLines(std::string_view text) {
+  const std::vector<std::string_view> views = SplitTextLineViews(text);
+  return std::vector<std::string>(views.begin(), views.end());
+}
+
+namespace {
+
+bool IsAscii(std::string_view text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
+// FNV-1a over the bytes with ASCII letters upper-cased.
+std::size_t HashAsciiUpper(std::string_view text) {
+  std::uint64_t hash = 14695981039346656037ull;
+  for (char c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
   }
-  if (ascii) return false;
-  // Other letters differ in case only by their Unicode mapping.
+  return static_cast<std::size_t>(hash);
+}
+
+}  // namespace
+
+bool SameIniName(std::string_view a, std::string_view b) {
+  if (a.size() == b.size() && utf8::SameTextAscii(a, b)) return true;
+  // ASCII names differ in case only by their ASCII letters, compared above in place.
+  if (IsAscii(a) && IsAscii(b)) return false;
+  // Other letters differ in case only by their Unicode mapping, which may change the length
+  // of the text.
   return utf8::UpperCase(a) == utf8::UpperCase(b);
+}
+
+std::size_t IniNameHash(std::string_view name) {
+  // Names that SameIniName finds equal have the same upper-cased text; an ASCII name is
+  // hashed as that text without making it.
+  if (IsAscii(name)) return HashAsciiUpper(name);
+  return HashAsciiUpper(utf8::UpperCase(name));
 }
 
 std::string OneLine(std::string_view text) {

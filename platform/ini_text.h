@@ -2,6 +2,7 @@
 // back, and splitting into lines.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,8 +24,22 @@ std::string EncodeFileText(std::string_view text, TextEncoding encoding);
 
 // Lines ended by CR LF, LF or CR; a last line without an end counts, an empty text has none.
 std::vector<std::string> SplitTextLines(std::string_view text);
-// Section and key names compared without regard to letter case.
+// The same lines as views into `text`.
+std::vector<std::string_view> SplitTextLineViews(std::string_view text);
+// Section and key names compared without regard to letter case. ASCII names are compared in
+// place, without allocating.
 bool SameIniName(std::string_view a, std::string_view b);
+// A hash that agrees with SameIniName: names it finds equal hash alike.
+std::size_t IniNameHash(std::string_view name);
+// Hash and equality of an index of names as SameIniName compares them.
+struct IniNameHasher {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view name) const { return IniNameHash(name); }
+};
+struct IniNameEqual {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const { return SameIniName(a, b); }
+};
 // `text` with each CR and LF made a blank, since a line break would start a new line in the file.
 std::string OneLine(std::string_view text);
 

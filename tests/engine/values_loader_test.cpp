@@ -103,6 +103,34 @@ TEST_F(ValuesLoaderTest, TheDocumentElementCanBeTheContainer) {
   }
 }
 
+// Lists and items are read in one walk over their container: every one, in order, whatever
+// comments and text stand between them.
+TEST_F(ValuesLoaderTest, ALongListLoadsWholeInDocumentOrder) {
+  std::string xml = "<Root><Lists>";
+  for (int list = 1; list <= 300; ++list)
+    xml += "<L" + std::to_string(list) + " id=\"" + std::to_string(list) + "\"><I><Data>list " +
+           std::to_string(list) + "</Data><Code>c</Code></I></L" + std::to_string(list) +
+           ">\n<!-- between lists -->";
+  xml += "<Long id=\"1000\">";
+  TzuvValueItems expected;
+  for (int i = 0; i < 5000; ++i) {
+    xml += "<I><Data>item " + std::to_string(i) + "</Data><Code>" + std::to_string(i) +
+           "</Code></I>" + (i % 7 == 0 ? "<!-- note -->text" : "");
+    expected.push_back({"item " + std::to_string(i), i});
+  }
+  xml += "</Long><Late id=\"2\"><I><Data>late twin</Data></I></Late></Lists></Root>";
+  testsupport::TempDir dir;
+  TzuvValuesLoader loader(dir.Write("long.xml", xml));
+  loader.SetValuesPath("Lists");
+  TzuvValueItems items;
+  loader.GetValues(1000, items);
+  EXPECT_EQ(items, expected);
+  loader.GetValues(300, items);
+  EXPECT_EQ(items, (TzuvValueItems{{"list 300=c", 0}}));
+  loader.GetValues(2, items);
+  EXPECT_EQ(items, (TzuvValueItems{{"list 2=c", 0}}));
+}
+
 TEST_F(ValuesLoaderTest, ValuesPathIsStoredWithATrailingSlash) {
   TzuvValuesLoader loader(kValuesFile);
   EXPECT_EQ(loader.ValuesPath(), "");

@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+
+#include "foundation/data_storage.h"
+#include "foundation/xml_node.h"
+#include "support/temp_dir.h"
 
 namespace zuv {
 namespace {
@@ -102,6 +107,44 @@ TEST(ValuesList, ClearEmptiesNode) {
   EXPECT_EQ(root.Count(), 0);
   EXPECT_EQ(root.Name(), "");
   EXPECT_EQ(root.Data(), "");
+}
+
+// XML storage fills a tree from nested elements in document order, as deep as the document
+// layer nests.
+TEST(ValuesList, FilledFromXmlStorageToAnyDepth) {
+  std::string xml = "<Root><Tree><a>1<a1>11</a1><a2>12</a2></a><!--c--><b>2</b>";
+  const int chain = kXmlMaxDepth - 3;  // below Root, Tree and the first link
+  xml += "<deep>";
+  for (int i = 0; i < chain; ++i) xml += "<d>";
+  xml += "end";
+  for (int i = 0; i < chain; ++i) xml += "</d>";
+  xml += "</deep><c>3</c></Tree></Root>";
+  testsupport::TempDir dir;
+  TzuvDataStorage storage;
+  storage.SetStorageName(dir.Write("tree.xml", xml));
+  TzuvValuesList tree;
+  storage.ReadNestedValues("Tree", tree);
+
+  EXPECT_EQ(tree.Name(), "Tree");
+  ASSERT_EQ(tree.Count(), 4);
+  const TzuvValuesList& a = *tree.GetValue(0);
+  EXPECT_EQ(a.Data(), "11112");
+  ASSERT_EQ(a.Count(), 2);
+  EXPECT_EQ(a.GetValueName(1), "a2");
+  EXPECT_EQ(a.GetValueData(1), "12");
+  EXPECT_EQ(tree.GetValueName(1), "b");
+  EXPECT_EQ(tree.GetValue(1)->Count(), 0);
+  EXPECT_EQ(tree.GetValueName(3), "c");
+  EXPECT_EQ(tree.GetValueData(3), "3");
+  int depth = 0;
+  const TzuvValuesList* link = tree.GetValue(2);
+  while (link->Count() == 1) {
+    link = link->GetValue(0);
+    ++depth;
+  }
+  EXPECT_EQ(depth, chain);
+  EXPECT_EQ(link->Name(), "d");
+  EXPECT_EQ(link->Data(), "end");
 }
 
 }  // namespace

@@ -370,6 +370,48 @@ TEST_F(XmlNodeTest, NamedChildAndTreeSearches) {
   EXPECT_EQ(inner->Level(), 3);
 }
 
+// A loop over the children steps from one child to the next; the parent holds the wrappers.
+TEST_F(XmlNodeTest, NextChildStepsFromAChildOfThisNode) {
+  Load("<r><!--c--><a/>t<b><x/></b><?pi d?><c/></r>");
+  std::vector<std::string> nodes;
+  for (TzuvXMLNode* c = root->FirstChild(); c != nullptr;) {
+    nodes.push_back(c->NodeName());
+    TzuvXMLNode* next = root->FindNextChildNode(c);
+    root->ReleaseNode(c);
+    c = next;
+  }
+  EXPECT_EQ(nodes, (std::vector<std::string>{"#comment", "a", "#text", "b", "pi", "c"}));
+  std::vector<std::string> elements;
+  for (TzuvXMLNode* c = root->FindFirstChildElement(); c != nullptr;) {
+    elements.push_back(c->NodeName());
+    TzuvXMLNode* next = root->FindNextChildElement(c);
+    EXPECT_EQ(root->ActiveNodeCount(), next ? 2u : 1u);
+    root->ReleaseNode(c);
+    c = next;
+  }
+  EXPECT_EQ(elements, (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(root->ActiveNodeCount(), 0u);
+
+  // Only a child of the receiver leads on.
+  TzuvXMLNode* x = root->GetElement("b/x");
+  EXPECT_EQ(root->FindNextChildElement(x), nullptr);
+  EXPECT_EQ(root->FindNextChildNode(x), nullptr);
+  EXPECT_EQ(root->FindNextChildElement(root), nullptr);
+  EXPECT_EQ(root->FindNextChildElement(nullptr), nullptr);
+  TzuvXMLNode* unattached = root->GetChildNodeByIndex(99);
+  EXPECT_EQ(root->FindNextChildNode(unattached), nullptr);
+  EXPECT_EQ(unattached->FindNextChildNode(x), nullptr);
+  // The document node's children: the document element and what stands around it.
+  Load("<?a?><r/><!--z-->");
+  TzuvDOMDocument* dom = doc.DomDocument();
+  TzuvXMLNode* first = dom->FirstChild();
+  EXPECT_EQ(first->NodeName(), "a");
+  TzuvXMLNode* second = dom->FindNextChildNode(first);
+  EXPECT_EQ(second->NodeName(), "r");
+  EXPECT_EQ(dom->FindNextChildNode(second)->NodeName(), "#comment");
+  EXPECT_EQ(dom->FindNextChildElement(second), nullptr);
+}
+
 TEST_F(XmlNodeTest, TraverseFiltersAndStops) {
   Load("<r><a><b/>t</a><c/><!--x--></r>");
   std::vector<std::string> seen;

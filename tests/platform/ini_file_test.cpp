@@ -6,8 +6,10 @@
 #include <csignal>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "platform/exception.h"
+#include "platform/ini_text.h"
 #include "platform/paths.h"
 #include "support/temp_dir.h"
 
@@ -80,6 +82,65 @@ TEST(MemIniFile, WritesKeepOrderAndTakeTheNewSpelling) {
   EXPECT_EQ(ini.ReadSections(), (Names{"B", "Empty"}));
   ini.Clear();
   EXPECT_EQ(ini.ToText(), "");
+}
+
+TEST(IniNames, CompareWithoutRegardToCaseAndHashAlike) {
+  struct Case {
+    std::string_view a, b;
+    bool same;
+  };
+  const Case cases[] = {
+      {"Caller", "CALLER", true},
+      {"caller", "Caller", true},
+      {"Caller", "Callers", false},
+      {"Caller", "Callex", false},
+      {"", "", true},
+      {"", "A", false},
+      {"Rate [1]", "RATE [1]", true},
+      {"\u00c4rger", "\u00e4RGER", true},           // other letters by their Unicode mapping
+      {"\u017fection", "SECTION", true},           // long s upper-cases to S: lengths differ
+      {"\u00c4rger", "Arger", false},
+      {"M\u00fcller", "M\u00dcLLER", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SameIniName(c.a, c.b), c.same) << c.a << " | " << c.b;
+    EXPECT_EQ(SameIniName(c.b, c.a), c.same) << c.b << " | " << c.a;
+    if (c.same) {
+      EXPECT_EQ(IniNameHash(c.a), IniNameHash(c.b)) << c.a << " | " << c.b;
+    }
+  }
+}
+
+// Sections are found through an index by name; every change of the file keeps it in step.
+TEST(MemIniFile, SectionsAreFoundAfterEveryChange) {
+  std::string text;
+  for (int i = 0; i < 3000; ++i)
+    text += "[Section " + std::to_string(i) + "]\r\nk=" + std::to_string(i) + "\r\n";
+  text += "[SECTION 7]\r\nlate=7\r\n[\u017fpecial]\r\na=1\r\n[SPECIAL]\r\nb=2\r\n";
+  MemIniFile ini("");
+  ini.SetText(text);
+  const Names sections = ini.ReadSections();
+  ASSERT_EQ(sections.size(), 3001u);
+  EXPECT_EQ(sections[2999], "Section 2999");
+  EXPECT_EQ(sections[3000], "\u017fpecial");  // a later header in other case adds to the first
+  EXPECT_EQ(ini.ReadSection("section 7"), (Names{"k", "late"}));
+  EXPECT_EQ(ini.ReadSection("Special"), (Names{"a", "b"}));
+  EXPECT_EQ(ini.ReadString("SECTION 2500", "K", "-"), "2500");
+
+  ini.EraseSection("section 1000");
+  EXPECT_FALSE(ini.ValueExists("Section 1000", "k"));
+  EXPECT_EQ(ini.ReadString("Section 1001", "k", "-"), "1001");
+  ini.WriteString("SECTION 1000", "k", "again");  // comes back at the end, as written now
+  EXPECT_EQ(ini.ReadSections().back(), "SECTION 1000");
+  EXPECT_EQ(ini.ReadString("section 1000", "k", "-"), "again");
+  ini.AddSection("section 1000");
+  EXPECT_EQ(ini.ReadSections().size(), 3001u);
+
+  ini.Clear();
+  EXPECT_FALSE(ini.ValueExists("Section 1", "k"));
+  ini.SetText("[Section 1]\r\nk=new\r\n");
+  EXPECT_EQ(ini.ReadString("section 1", "k", "-"), "new");
+  EXPECT_EQ(ini.ReadString("Section 2", "k", "-"), "-");
 }
 
 TEST(MemIniFile, AValueCannotAddLinesToTheFile) {
@@ -245,6 +306,12 @@ TEST(Profile, WritesKeepTheRestOfTheFile) {
   EXPECT_TRUE(ProfileWriteString(dir.Path("fresh.ini"), "S", "k", "v"));
   EXPECT_EQ(dir.Read("fresh.ini"), "[S]\r\nk=v\r\n");
   EXPECT_FALSE(ProfileWriteString(dir.Path("no/such/folder/x.ini"), "S", "k", "v"));
+}
+
+TEST(Profile, RepeatedSectionsAreListedOnceAsFirstWritten) {
+  TempDir dir;
+  std::string file = dir.Write("s.ini", "\xEF\xBB\xBF[A]\r\n[b]\r\nk=1\r\n[a]\r\n[B]\r\n[\u017f]\r\n[S]\r\n[C]\r\n");
+  EXPECT_EQ(ProfileReadSections(file), (Names{"A", "b", "\u017f", "C"}));
 }
 
 TEST(Profile, ReadsValuesAsWindowsDoes) {
