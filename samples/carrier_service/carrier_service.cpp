@@ -2,6 +2,8 @@
 
 #include <httplib.h>
 
+#include <sys/socket.h>
+
 #include <atomic>
 #include <stdexcept>
 #include <thread>
@@ -31,6 +33,13 @@ bool IsKeyForm(const std::string& key) {
   return true;
 }
 
+// The library's default also sets SO_REUSEPORT, which lets a second service bind a port that
+// is in use and take half of its requests; a busy port must refuse the bind instead.
+void ReuseAddressOnly(socket_t sock) {
+  int yes = 1;
+  setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+}
+
 void Send(httplib::Response& res, const TServiceAnswer& answer) {
   res.status = answer.status;
   res.set_content(answer.body, answer.contentType.c_str());
@@ -43,6 +52,7 @@ struct TCarrierService::Impl {
       : options(std::move(o)),
         quotes(options.agencyPassword),
         activity(options.activityPassword, options.activityLogFile),
+        replays(options.allowedClockSkew),
         garbage(options.answerGarbage) {}
 
   // Checks the signature; on refusal fills the 401 answer and says false.
@@ -50,9 +60,9 @@ struct TCarrierService::Impl {
     const TSignedRequest signedRequest{req.method, req.get_header_value("Host"), req.path,
                                        req.get_header_value(kDateHeader), req.body,
                                        req.get_header_value(kAuthorizationHeader)};
-    const TSignatureCheck check = CheckSignature(signedRequest, options.signingKey,
-                                                 std::chrono::system_clock::now(),
-                                                 options.allowedClockSkew);
+    const auto now = std::chrono::system_clock::now();
+    TSignatureCheck check = CheckSignature(signedRequest, options.signingKey, now, options.allowedClockSkew);
+    if (check.accepted) check = replays.FirstUse(signedRequest.authorization, now);
     if (check.accepted) return true;
     ++refused;
     res.set_header("WWW-Authenticate", "ZUV-HMAC-SHA512");
@@ -61,6 +71,7 @@ struct TCarrierService::Impl {
   }
 
   void Route() {
+    server.set_socket_options(ReuseAddressOnly);
     server.set_payload_max_length(kMaxBodyBytes);
     server.Post("/acord/quote", [this](const httplib::Request& req, httplib::Response& res) {
       if (garbage) return Send(res, kGarbage);
@@ -96,6 +107,7 @@ struct TCarrierService::Impl {
   TQuoteDesk quotes;
   TActivityDesk activity;
   TRoundTripDesk roundTrips;
+  TReplayGuard replays;
   std::atomic<bool> garbage;
   std::atomic<int> refused{0};
   httplib::Server server;

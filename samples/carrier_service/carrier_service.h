@@ -6,8 +6,9 @@
 //   POST /vantora/roundtrip                    signed online-rater service request -> result
 //   POST /webapps/ferrolink/svc/logger/log.aspx  activity report of the integration mode
 //
-// Signed requests are checked as request_signature.h describes; a refused signature gets
-// 401 with the reason as text. Told to, the service answers the signed routes with garbage
+// Signed requests are checked as request_signature.h describes, each signature taken once; a
+// refused signature gets 401 with the reason as text. A port in use is not shared: Start
+// raises. Told to, the service answers the signed routes with garbage
 // (an HTML error page of a broken gateway) so clients can be tested against it.
 #pragma once
 

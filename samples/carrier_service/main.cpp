@@ -1,25 +1,30 @@
 // carrier_service: runs the sample carrier service until it is interrupted.
 //
-//   carrier_service [--port N] (--rater-folder DIR | --key KEY) [options]
+//   carrier_service [--port N] (--rater-folder DIR | --key-file FILE) [options]
 //
 // --port N              port on 127.0.0.1; 0 picks a free one (default 18471). The port is
 //                       printed on the first line: "Sample carrier service listening on ...".
-// --rater-folder DIR    read the request-signing key (and the activity password) from the
-//                       settings of an installed rater folder
-// --key KEY             the request-signing key itself (32 lower-case hexadecimal characters)
-// --agency-password P   the sign-on password quote requests must carry (default "sample")
-// --activity-password P the activity reports' sign-on password (default: the rater folder's)
+//                       A port in use ends the service with exit code 1.
+// --rater-folder DIR    read the request-signing key, the sample carrier's agency password
+//                       and the activity password from the settings of an installed rater
+//                       folder
+// --key-file FILE       the request-signing key (32 lower-case hexadecimal characters) on the
+//                       first line of FILE
+// --agency-password-file FILE    the sign-on password quote requests must carry (default:
+//                       the rater folder's, else "sample")
+// --activity-password-file FILE  the activity reports' sign-on password (default: the
+//                       rater folder's, else any)
 // --activity-log FILE   append one line per activity report to FILE
+//
+// Secrets are never taken on the command line, where every local user can read them.
 // --garbage             answer signed requests with a gateway's error page instead
 // --quiet               do not print a line per request
-#include <openssl/crypto.h>
 #include <signal.h>
 
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <iostream>
-#include <optional>
 #include <string>
 
 #include "carrier_service.h"
@@ -30,9 +35,9 @@ namespace {
 struct TCommandLine {
   int port = sample::kDefaultServicePort;
   std::string raterFolder;
-  std::optional<std::string> key;
-  std::optional<std::string> activityPassword;
-  std::string agencyPassword = "sample";
+  std::string keyFile;
+  std::string agencyPasswordFile;
+  std::string activityPasswordFile;
   std::string activityLog;
   bool garbage = false;
   bool quiet = false;
@@ -40,8 +45,8 @@ struct TCommandLine {
 
 [[noreturn]] void Usage(const std::string& problem) {
   std::cerr << "carrier_service: " << problem << "\n"
-            << "usage: carrier_service [--port N] (--rater-folder DIR | --key KEY) "
-               "[--agency-password P] [--activity-password P] [--activity-log FILE] "
+            << "usage: carrier_service [--port N] (--rater-folder DIR | --key-file FILE) "
+               "[--agency-password-file FILE] [--activity-password-file FILE] [--activity-log FILE] "
                "[--garbage] [--quiet]\n";
   std::exit(2);
 }
@@ -65,12 +70,15 @@ TCommandLine Parse(int argc, char** argv) {
       }
     } else if (arg == "--rater-folder") {
       line.raterFolder = value();
-    } else if (arg == "--key") {
-      line.key = value();
-    } else if (arg == "--agency-password") {
-      line.agencyPassword = value();
-    } else if (arg == "--activity-password") {
-      line.activityPassword = value();
+    } else if (arg == "--key" || arg == "--agency-password" || arg == "--activity-password") {
+      Usage(arg + " is no longer taken: a secret on the command line can be read by every local user; "
+            "give " + arg + "-file FILE or --rater-folder DIR");
+    } else if (arg == "--key-file") {
+      line.keyFile = value();
+    } else if (arg == "--agency-password-file") {
+      line.agencyPasswordFile = value();
+    } else if (arg == "--activity-password-file") {
+      line.activityPasswordFile = value();
     } else if (arg == "--activity-log") {
       line.activityLog = value();
     } else if (arg == "--garbage") {
@@ -81,7 +89,7 @@ TCommandLine Parse(int argc, char** argv) {
       Usage("unknown option " + arg);
     }
   }
-  if (!line.key && line.raterFolder.empty()) Usage("give --rater-folder or --key");
+  if (line.keyFile.empty() && line.raterFolder.empty()) Usage("give --rater-folder or --key-file");
   return line;
 }
 
@@ -90,18 +98,23 @@ TCommandLine Parse(int argc, char** argv) {
 int main(int argc, char** argv) {
   TCommandLine line = Parse(argc, argv);
   sample::TCarrierServiceOptions options;
+  const bool inRaterFolder = !line.raterFolder.empty();
   try {
-    options.signingKey = line.key ? *line.key : sample::ReadRaterSigningKey(line.raterFolder);
-    if (line.key) OPENSSL_cleanse(line.key->data(), line.key->size());
-    options.activityPassword = line.activityPassword ? *line.activityPassword
-                               : line.raterFolder.empty()
-                                   ? std::string()
-                                   : sample::ReadRaterActivityPassword(line.raterFolder);
+    options.signingKey = !line.keyFile.empty() ? sample::ReadSecretFile(line.keyFile)
+                                               : sample::ReadRaterSigningKey(line.raterFolder);
+    if (!line.agencyPasswordFile.empty())
+      options.agencyPassword = sample::ReadSecretFile(line.agencyPasswordFile);
+    else if (inRaterFolder)
+      if (std::string password = sample::ReadRaterAgencyPassword(line.raterFolder); !password.empty())
+        options.agencyPassword = std::move(password);
+    options.activityPassword = !line.activityPasswordFile.empty()
+                                   ? sample::ReadSecretFile(line.activityPasswordFile)
+                               : inRaterFolder ? sample::ReadRaterActivityPassword(line.raterFolder)
+                                               : std::string();
   } catch (const std::exception& e) {
     std::cerr << "carrier_service: " << e.what() << "\n";
     return 1;
   }
-  options.agencyPassword = line.agencyPassword;
   options.activityLogFile = line.activityLog;
   options.answerGarbage = line.garbage;
   if (!line.quiet)

@@ -41,8 +41,25 @@ std::string ReadRaterSigningKey(const std::string& raterFolder) {
   return key;
 }
 
+std::string ReadRaterAgencyPassword(const std::string& raterFolder) {
+  return zuv::DecryptText(ReadSetting(raterFolder, "Upvex", "Carriers/SAMPLE", "AgencyPassword"));
+}
+
 std::string ReadRaterActivityPassword(const std::string& raterFolder) {
   return zuv::DecryptText(ReadSetting(raterFolder, "Quorin", "Quorin", "ActivityPassword"));
+}
+
+std::string ReadSecretFile(const std::string& path) {
+  std::string text;
+  try {
+    text = platform::ReadFileBytes(path);
+  } catch (const std::exception& e) {
+    throw std::runtime_error(std::string("Cannot read the secret file: ") + e.what());
+  }
+  std::string secret = text.substr(0, text.find_first_of("\r\n"));
+  OPENSSL_cleanse(text.data(), text.size());
+  if (secret.empty()) throw std::runtime_error("The secret file " + path + " holds nothing on its first line.");
+  return secret;
 }
 
 }  // namespace sample

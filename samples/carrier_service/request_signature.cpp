@@ -64,6 +64,15 @@ TSignatureCheck CheckSignature(const TSignedRequest& request, std::string_view k
   return {true, {}};
 }
 
+TSignatureCheck TReplayGuard::FirstUse(const std::string& signature,
+                                       std::chrono::system_clock::time_point now) {
+  std::lock_guard<std::mutex> lock(FMutex);
+  std::erase_if(FSeenUntil, [now](const auto& seen) { return seen.second < now; });
+  if (!FSeenUntil.try_emplace(signature, now + FKeep).second)
+    return {false, "The request was received before; a signed request is taken only once."};
+  return {true, {}};
+}
+
 std::string IsoUtc(std::chrono::system_clock::time_point when) {
   const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
   std::tm parts{};

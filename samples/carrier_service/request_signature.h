@@ -6,10 +6,14 @@
 //   Authorization: ZUV-HMAC-SHA512 <Base64 signature>
 // The service builds the same text from what it received, signs it with the shared key and
 // compares in constant time; a date more than the allowed skew away from its clock is
-// refused too, so a captured request cannot be replayed later.
+// refused too, so a captured request cannot be replayed later. Within that window a
+// signature is taken once (TReplayGuard), so a captured request cannot be replayed at once
+// either.
 #pragma once
 
 #include <chrono>
+#include <map>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -39,6 +43,21 @@ std::string SignatureFor(const TSignedRequest& request, std::string_view key);
 TSignatureCheck CheckSignature(const TSignedRequest& request, std::string_view key,
                                std::chrono::system_clock::time_point now,
                                std::chrono::seconds allowedSkew);
+
+// The signatures of accepted requests, each kept as long as a request with it could still
+// pass the date check (twice the allowed skew from when it was seen).
+class TReplayGuard {
+ public:
+  explicit TReplayGuard(std::chrono::seconds allowedSkew) : FKeep(2 * allowedSkew) {}
+
+  // Accepted when the signature was not seen within the window; it is remembered then.
+  TSignatureCheck FirstUse(const std::string& signature, std::chrono::system_clock::time_point now);
+
+ private:
+  std::chrono::seconds FKeep;
+  std::mutex FMutex;
+  std::map<std::string, std::chrono::system_clock::time_point> FSeenUntil;
+};
 
 // "yyyy-mm-ddThh:nn:ss" in UTC, the form of GetISOUTCTime.
 std::string IsoUtc(std::chrono::system_clock::time_point when);
