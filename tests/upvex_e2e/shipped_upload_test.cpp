@@ -1,0 +1,64 @@
+// The built Upvex.exe with the shipped data against the sample carrier service, where the
+// shipped upload's own order of steps decides what the user gets.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/program_run.h"
+#include "support/service_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace e2e {
+namespace {
+
+// The rater folder the build lays out, beside this test program's build folder.
+std::string BuiltRaterFolder() {
+#ifdef ZUV_RATER_DIR
+  return ZUV_RATER_DIR;
+#else
+  return (fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "rater").string();
+#endif
+}
+
+class ShippedUpload : public ServiceFixture {
+ protected:
+  ShippedUpload() {
+    rater_.AddPrograms(BuiltRaterFolder());
+    fs::create_directories(tmp_);
+  }
+
+  // The texts of the pages Upvex showed (its ZUV* files) that hold `part`.
+  std::vector<std::string> PagesWith(const std::string& part) const {
+    std::vector<std::string> pages;
+    for (const auto& entry : fs::directory_iterator(tmp_)) {
+      if (entry.path().filename().string().rfind("ZUV", 0) != 0) continue;
+      std::ifstream in(entry.path(), std::ios::binary);
+      std::ostringstream text;
+      text << in.rdbuf();
+      if (text.str().find(part) != std::string::npos) pages.push_back(text.str());
+    }
+    return pages;
+  }
+
+  const std::string tmp_ = home_.Path() + "tmp/";
+};
+
+TEST_F(ShippedUpload, AnIssuedQuoteIsShownWhenItsNumberCannotBeSaved) {
+  // The per-user settings folder cannot be made: a file stands at its place.
+  fs::remove_all(home_.Path() + "share/Harwelt Software");
+  home_.Write("share/Harwelt Software", "not a folder");
+
+  const ProgramRun run = RunInFolder(rater_.Path(), "Upvex.exe", {"carrierid=SAMPLE", "silent=1"}, {{"TMPDIR", tmp_}});
+  EXPECT_NE(run.exitCode, 124) << "the run did not end";
+  const std::vector<std::string> pages = PagesWith("Quote <b>SMQ-00001</b> received.");
+  EXPECT_EQ(pages.size(), 1u) << run.output;
+  EXPECT_NE(run.output.find("Harwelt Software"), std::string::npos) << "the failed save is reported\n" << run.output;
+}
+
+}  // namespace
+}  // namespace e2e
