@@ -68,8 +68,14 @@ std::string BuildActivityReport(std::string_view password, std::string_view p1,
 
 std::string PostActivityReport(std::string_view address, std::string_view report) {
   TXmlHttpRequestObject request(false);
-  request.Open("POST", std::string(address), false, {}, {});
-  request.Send(std::string(report));
+  try {
+    request.Open("POST", std::string(address), false, {}, {});
+    request.Send(std::string(report));
+  } catch (const std::exception& error) {
+    // The person reading this must learn what failed, not only the connection's complaint.
+    throw EHttpError(fmt::format("The activity report could not be posted to {}: {}", address,
+                                 error.what()));
+  }
   if (request.Status() == 200) {
     GlobalLog("Activity logged.");
     return request.ResponseText();

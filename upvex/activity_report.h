@@ -33,7 +33,8 @@ std::string BuildActivityReport(std::string_view password, std::string_view p1,
                                 std::string_view p5);
 
 // Posts the report synchronously; the answer's text for status 200 ("Activity logged." is
-// logged), else the logged failure text. A request that gets no answer raises EHttpError.
+// logged), else the logged failure text. A request that gets no answer raises EHttpError
+// "The activity report could not be posted to <address>: <reason>".
 std::string PostActivityReport(std::string_view address, std::string_view report);
 
 // Logs the exception and, with an address, posts the exception report.

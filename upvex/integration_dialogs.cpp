@@ -7,6 +7,7 @@
 #include "foundation/logger.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "upvex/integration_result_file.h"
 
 namespace zuv {
 namespace {
@@ -46,10 +47,12 @@ TRatingTypeChoice THeadlessIntegrationDialogs::ChooseRatingType() {
   return {};
 }
 
-bool THeadlessIntegrationDialogs::WaitForIntegrationFile(const std::string& fileName) {
+bool THeadlessIntegrationDialogs::WaitForIntegrationFile(const std::string& fileName,
+                                                         const std::function<bool()>& stopWaiting) {
   Report("Vantora Integration: Waiting for " + fileName + " from Vantora");
+  TFileCompletion completion;
   std::chrono::milliseconds elapsed(0);
-  while (!platform::FileExists(fileName) && elapsed < timeout_) {
+  while (!completion.IsComplete(fileName) && elapsed < timeout_ && !(stopWaiting && stopWaiting())) {
     PumpFor(interval_);
     elapsed += interval_;
   }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -20,19 +21,24 @@ class TIntegrationDialogs {
   virtual ~TIntegrationDialogs() = default;
   // The rater-choice dialog, shown modally.
   virtual TRatingTypeChoice ChooseRatingType() = 0;
-  // Waits until the file exists or the user gives up; true when the file exists afterwards.
-  virtual bool WaitForIntegrationFile(const std::string& fileName) = 0;
+  // Waits until the file is complete (its size unchanged between two polls), the user gives up
+  // or `stopWaiting` (asked once a poll, when given) says the file will not come; true when
+  // the file exists afterwards.
+  virtual bool WaitForIntegrationFile(const std::string& fileName,
+                                      const std::function<bool()>& stopWaiting = {}) = 0;
 };
 
 // No display: the rater choice answers Cancel; the wait polls the file once an interval
-// (running the platform's event pump meanwhile) until it exists or the time-out has passed.
+// (running the platform's event pump meanwhile) until it is complete, the time-out has passed
+// or `stopWaiting` says so.
 // Each dialog's text goes to standard error and the log.
 class THeadlessIntegrationDialogs : public TIntegrationDialogs {
  public:
   explicit THeadlessIntegrationDialogs(std::chrono::milliseconds interval = std::chrono::seconds(1),
                                        std::chrono::milliseconds timeout = std::chrono::hours(1));
   TRatingTypeChoice ChooseRatingType() override;
-  bool WaitForIntegrationFile(const std::string& fileName) override;
+  bool WaitForIntegrationFile(const std::string& fileName,
+                              const std::function<bool()>& stopWaiting = {}) override;
 
  private:
   std::chrono::milliseconds interval_;

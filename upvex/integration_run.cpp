@@ -21,7 +21,9 @@
 #include "upvex/integration_dialogs.h"
 #include "upvex/integration_exchange_files.h"
 #include "upvex/integration_param_file.h"
+#include "upvex/integration_result_file.h"
 #include "upvex/integration_settings_info.h"
+#include "upvex/integration_started_program.h"
 
 namespace zuv {
 namespace {
@@ -37,13 +39,6 @@ void ShowMessageBox(std::string_view text) {
   request.buttons = platform::mbOK;
   request.defaultButton = platform::mbOK;
   (void)platform::Dialogs().ShowMessage(request);
-}
-
-// A path as one argument of a command line, always in double quotes; a quote inside the path
-// is escaped, so that a file name can never add arguments of its own.
-std::string QuotedArgument(std::string_view path) {
-  if (path.find('"') == std::string_view::npos) return "\"" + std::string(path) + "\"";
-  return platform::QuoteArgument(path);
 }
 
 // Section Caller of the parameter file as the rater will read it.
@@ -167,13 +162,25 @@ class TIntegrationRun {
     if (platform::FileExists(resultFile)) platform::DeleteFile(resultFile);
     const std::string requestFile =
         BuildServiceRequestFile(caller.file, vendor_, caller.option, caller.version);
-    RunProgram(QuotedArgument(platform::ProgramFolder() + "Upvex.Exe") +
-                   " carrierid=FLKSERVICES action=VNINTEGRATION file=" +
-                   QuotedArgument(requestFile) + " silent=1",
-               false);
+    // Paths quoted so that they split back to themselves whatever they hold.
+    const std::string sender = platform::ProgramFolder() + "Upvex.Exe";
+    TStartedProgram started(platform::QuotedProgram(sender) +
+                            " carrierid=FLKSERVICES action=VNINTEGRATION file=" +
+                            platform::QuotedArgument(requestFile) + " silent=1");
     if (!caller.stayResident) return;
-    (void)IntegrationDialogs().WaitForIntegrationFile(resultFile);
-    if (platform::utf8::AsciiUpperCase(vendor_) == "APPLIED" && platform::FileExists(resultFile))
+    // The sender writes the result file or ends with its own message: once it has ended, the
+    // file gets a short grace and then the wait ends.
+    TProducerGrace grace([&started] { return started.HasEnded(); });
+    const bool found =
+        IntegrationDialogs().WaitForIntegrationFile(resultFile, [&grace] { return grace.ShouldStopWaiting(); });
+    if (!found && grace.GaveUp()) {
+      GlobalLog("Result file not written - EXCEPTION");
+      throw ECallRate(fmt::format("The online round trip brought back no result file {}: {}",
+                                  resultFile,
+                                  started.Started() ? sender + " ended without writing it."
+                                                    : sender + " could not be started."));
+    }
+    if (platform::utf8::AsciiUpperCase(vendor_) == "APPLIED" && found)
       RewriteAppliedResultFile(resultFile);
   }
 
@@ -183,7 +190,7 @@ class TIntegrationRun {
       RaiseRaterNotInstalled(caller.callExe);
     }
     GlobalLog("launch rater");
-    RunProgram(QuotedArgument(caller.callExe) + " " + caller.callParams, caller.stayResident);
+    RunProgram(platform::QuotedProgram(caller.callExe) + " " + caller.callParams, caller.stayResident);
   }
 
   const std::string ratingType_;

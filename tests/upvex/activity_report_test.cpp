@@ -222,8 +222,16 @@ TEST_F(ActivityServiceTest, RefusedConnectionRaisesAndLogsNothing) {
   const std::string address = Address();
   server_.stop();
   thread_.join();
-  EXPECT_THROW(PostActivityReport(address, BuildActivityReport(kPassword, "A", "one-way", "", "", "")),
-               EHttpError);
+  // The message says that the activity report failed, then why.
+  try {
+    PostActivityReport(address, BuildActivityReport(kPassword, "A", "one-way", "", "", ""));
+    FAIL() << "no error";
+  } catch (const EHttpError& error) {
+    const std::string message = error.what();
+    EXPECT_EQ(message.rfind("The activity report could not be posted to " + address + ": ", 0), 0u)
+        << message;
+    EXPECT_NE(message.find("Couldn't connect to server"), std::string::npos) << message;
+  }
   EXPECT_TRUE(Log().empty());
 }
 

@@ -49,9 +49,40 @@ TEST(HeadlessIntegrationDialogsTest, WaitGivesUpAfterTheTimeOut) {
   const auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(dialogs.WaitForIntegrationFile(dir.Path("never.dat")));
   EXPECT_GE(std::chrono::steady_clock::now() - start, 100ms);
-  // A file that is there already ends the wait at once.
+  // A file that is there already ends the wait at the second poll (its size did not change).
   const std::string present = dir.Write("present.dat", "x");
-  EXPECT_TRUE(THeadlessIntegrationDialogs(1h, 1h).WaitForIntegrationFile(present));
+  const auto again = std::chrono::steady_clock::now();
+  EXPECT_TRUE(THeadlessIntegrationDialogs(50ms, 1h).WaitForIntegrationFile(present));
+  EXPECT_LT(std::chrono::steady_clock::now() - again, 1s);
+}
+
+// A file still growing is not taken; the wait ends once its size stays the same.
+TEST(HeadlessIntegrationDialogsTest, WaitTakesTheFileOnceItStopsGrowing) {
+  TempDir dir;
+  const std::string file = dir.Path("result.dat");
+  std::atomic<bool> done{false};
+  std::thread writer([&] {
+    std::ofstream out(file);
+    for (int i = 0; i < 8; ++i) {
+      out << "piece " << i << "|" << std::flush;
+      std::this_thread::sleep_for(60ms);
+    }
+    done = true;
+  });
+  EXPECT_TRUE(THeadlessIntegrationDialogs(100ms, 1h).WaitForIntegrationFile(file));
+  EXPECT_TRUE(done.load());
+  writer.join();
+}
+
+// The wait ends when the caller says the file will not come.
+TEST(HeadlessIntegrationDialogsTest, WaitEndsWhenToldToStop) {
+  TempDir dir;
+  int asked = 0;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(THeadlessIntegrationDialogs(20ms, 1h).WaitForIntegrationFile(
+      dir.Path("never.dat"), [&asked] { return ++asked == 3; }));
+  EXPECT_EQ(asked, 3);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
 }
 
 class NamedDialogs : public THeadlessIntegrationDialogs {

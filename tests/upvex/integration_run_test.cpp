@@ -105,7 +105,8 @@ TEST_F(IntegrationRunTest, DesktopRaterGetsTheParameterFileAndTheRunIsReported) 
   ASSERT_TRUE(rater_.WaitForFile(rater_.Base("rater-call.txt")));
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   const std::string call = rater_.RaterCall();
-  const std::string folder = Upper(rater_.Path());
+  // The path as it is, so that a rater on a case-sensitive file system opens it.
+  const std::string folder = rater_.Path();
   EXPECT_NE(call.find("argv[1]=/NOQSM\nargv[2]=/IntCallSet\nargv[3]=" + folder + "CallRate.ini\n"),
             std::string::npos)
       << call;
@@ -113,7 +114,7 @@ TEST_F(IntegrationRunTest, DesktopRaterGetsTheParameterFileAndTheRunIsReported) 
   EXPECT_NE(call.find("----- begin parameter file -----\n" + paramFile), std::string::npos) << call;
   EXPECT_TRUE(paramFile.starts_with(others + "[Caller]\r\n; ===== fyi =====\r\nDateTime=")) << paramFile;
   EXPECT_EQ(CallerValue("Caller"), "VENDORA");
-  EXPECT_EQ(CallerValue("File"), Upper(DataFile()));
+  EXPECT_EQ(CallerValue("File"), DataFile());
   EXPECT_EQ(CallerValue("CARRIERID"), "X");
   EXPECT_EQ(CallerValue("LongACTID"), "AB4711");
 
@@ -164,11 +165,11 @@ TEST_F(IntegrationRunTest, ResidentOnlineRoundTripRewritesTheAppliedResult) {
     content.assign(std::istreambuf_iterator<char>(in), {});
   }
   EXPECT_EQ(content, "a\xFE" "b\xFE" "c\r\n");
-  const std::string request = Upper(rater_.Base("agency/")) + "DATA_Out.TXT";
+  const std::string request = rater_.Base("agency/") + "data_Out.txt";
   EXPECT_EQ(rater_.UpvexCall(), rater_.Path("Upvex.Exe") +
                                     "\ncarrierid=FLKSERVICES\naction=VNINTEGRATION\nfile=" + request +
                                     "\nsilent=1\n");
-  const std::string requestText = rater_.Read("../agency/DATA_Out.TXT");
+  const std::string requestText = rater_.Read("../agency/data_Out.txt");
   for (const char* part : {"vendorId=APPLIED", "dataFlow=roundtrip", "Option=OPT", "Version=5",
                            "<![CDATA[DATA|LINE|ONE]]>"})
     EXPECT_NE(requestText.find(part), std::string::npos) << part;
@@ -204,6 +205,54 @@ TEST_F(IntegrationRunTest, HeadlessWaitEndsWhenTheResultAppears) {
   EXPECT_GE(waited, std::chrono::milliseconds(300));
   EXPECT_LT(waited, std::chrono::seconds(4));
   EXPECT_EQ(rater_.Read("../drive_c/zuvrate/VENDORWQZT.dat"), "x|y\r\n");  // only APPLIED is rewritten
+}
+
+// The sender ended without a result file: the wait ends a short grace later with a message,
+// reported as every failure of the run is, instead of waiting out its hour.
+TEST_F(IntegrationRunTest, TheWaitEndsWhenTheSenderEndedWithoutAResult) {
+  SetIntegrationDialogs(std::make_unique<THeadlessIntegrationDialogs>(std::chrono::milliseconds(20),
+                                                                      std::chrono::minutes(5)));
+  rater_.SetEnv("ZUV_STAND_IN_UPVEX_EXIT_CODE", "1");
+  rater_.SetCommandLine({"/SYSTEM", "VENDORW", DataFile()});
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(MessageOf([] { StartIntegration("QZT", ""); }), "(no exception)");
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(waited, std::chrono::seconds(5));
+  EXPECT_LT(waited, std::chrono::seconds(30));
+  const std::string result = rater_.Base("drive_c/zuvrate/VENDORWQZT.dat");
+  const std::string message = "The online round trip brought back no result file c:\\zuvrate\\VENDORWQZT.dat: " +
+                              rater_.Path("Upvex.Exe") + " ended without writing it.";
+  EXPECT_EQ(rater_.MessageTexts(), std::vector<std::string>{message});
+  ExpectReports({{"EXCEPTION", "VENDORW", "two-way", "ab4711", message}});
+  EXPECT_FALSE(std::filesystem::exists(result));
+}
+
+// A result file written in place is taken only once it stops growing.
+TEST_F(IntegrationRunTest, AResultFileIsTakenOnceComplete) {
+  SetIntegrationDialogs(std::make_unique<THeadlessIntegrationDialogs>(std::chrono::milliseconds(400),
+                                                                      std::chrono::minutes(1)));
+  const std::string result = rater_.Base("drive_c/zuvrate/APPLIEDQZT.dat");
+  rater_.SetEnv("ZUV_STAND_IN_UPVEX_RESULT", result.c_str());
+  rater_.SetEnv("ZUV_STAND_IN_UPVEX_RESULT_TEXT", "first|second|third|fourth|fifth\r\nmore\r\n");
+  rater_.SetEnv("ZUV_STAND_IN_UPVEX_SLOW_WRITE_MS", "150");
+  rater_.SetCommandLine({DataFile(), "OPT", "5", "/SR"});
+  StartIntegration("QZT", "");
+  EXPECT_EQ(rater_.Read("../drive_c/zuvrate/APPLIEDQZT.dat"),
+            "first\xFEsecond\xFEthird\xFE" "fourth\xFE" "fifth\r\n");
+  EXPECT_TRUE(rater_.Messages().messages.empty());
+}
+
+// Paths with quotes reach the programs started as they are.
+TEST_F(IntegrationRunTest, PathsWithQuotesReachTheStartedProgramsAsTheyAre) {
+  rater_.Write("../agency/q\" callexe=x \"b.txt", "DATA|LINE\r\n");
+  const std::string dataFile = rater_.Base("agency/q\" callexe=x \"b.txt");
+  rater_.SetCommandLine({"/SYSTEM", "VENDORA", dataFile});
+  StartIntegration("QZT", "");
+  ASSERT_TRUE(rater_.WaitForFile(rater_.Base("upvex-call.txt")));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(rater_.UpvexCall(), rater_.Path("Upvex.Exe") +
+                                    "\ncarrierid=FLKSERVICES\naction=VNINTEGRATION\nfile=" +
+                                    rater_.Base("agency/q\" callexe=x \"b_Out.txt") + "\nsilent=1\n");
 }
 
 TEST_F(IntegrationRunTest, ErrorTextEndsTheRunBeforeAnything) {
@@ -376,8 +425,11 @@ TEST_F(IntegrationRunTest, AServiceThatCannotBeReachedFailsTheRun) {
                "<ZUVSettings><Quorin><ActivityURI>http://127.0.0.1:1/log</ActivityURI></Quorin>"
                "</ZUVSettings>");
   rater_.SetCommandLine({"/SYSTEM", "VENDORA"});
-  // The failed two-way report is reported in turn; that failure reaches the caller.
-  EXPECT_NE(MessageOf([] { StartIntegration("None", ""); }), "(no exception)");
+  // The failed two-way report is reported in turn; that failure reaches the caller and says
+  // that the activity report failed.
+  const std::string failure = MessageOf([] { StartIntegration("None", ""); });
+  EXPECT_EQ(failure.rfind("The activity report could not be posted to http://127.0.0.1:1/log: ", 0), 0u)
+      << failure;
   EXPECT_TRUE(rater_.Messages().messages.empty());
 
   // A status other than 200 is no error.

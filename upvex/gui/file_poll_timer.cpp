@@ -5,7 +5,6 @@
 #include <QTimerEvent>
 
 #include "platform/exception.h"
-#include "platform/files.h"
 #include "platform/text_trim.h"
 #include "toolkit/guard.h"
 
@@ -47,6 +46,7 @@ void TFilePollTimer::SetOnTimer(tk::TNotifyEvent handler) {
 
 void TFilePollTimer::UpdateTimer() {
   FTimer.stop();
+  fCompletion.Reset();
   if (FInterval == 0 || !FEnabled || !fOnTimer) return;
   FTimer.start(static_cast<int>(std::min<std::uint32_t>(FInterval, INT32_MAX)), this);
   if (!FTimer.isActive()) throw platform::Exception("No Timers are Available");
@@ -69,7 +69,7 @@ void TFilePollTimer::DoTimer() {
 void TFilePollTimer::CheckFile() {
   fElapsed += FInterval;
   if (platform::TrimView(fFileName).empty() || fTimeout == 0) return;
-  if (platform::FileExists(fFileName)) {
+  if (fCompletion.IsComplete(fFileName)) {
     SetEnabled(false);
     if (OnFileFound) OnFileFound(this);
   } else if (fElapsed >= static_cast<std::int64_t>(fTimeout) * 1000) {

@@ -1,5 +1,6 @@
-// TFilePollTimer: waits for a file by testing once an interval whether it exists. A found
-// file or a reached time-out stops the timer for good (until Enabled is set again) and calls
+// TFilePollTimer: waits for a file by testing once an interval whether it is there and
+// complete (its size unchanged since the previous poll, so a file still being written is not
+// taken half). A found file or a reached time-out stops the timer for good (until Enabled is set again) and calls
 // OnFileFound or OnTimeout. The timer runs only while OnTimer is assigned, Enabled is set and
 // Interval is not 0; every change of FileName, TimeOut, Interval, Enabled or OnTimer re-arms
 // it and starts the elapsed count again. An exception in a handler goes to the application's
@@ -13,6 +14,7 @@
 
 #include "toolkit/component.h"
 #include "toolkit/extra_controls.h"
+#include "upvex/integration_result_file.h"
 
 class QTimerEvent;
 
@@ -72,6 +74,7 @@ class TFilePollTimer : public tk::TComponent {
   std::int64_t fElapsed = 0;  // wide enough to tick on for years without a time-out
   tk::TNotifyEvent fOnTimer;
   tk::TProgressBar* fProgressBar = nullptr;
+  TFileCompletion fCompletion;
 };
 
 }  // namespace zuv

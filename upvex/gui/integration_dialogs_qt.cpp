@@ -15,8 +15,9 @@ TRatingTypeChoice TQtIntegrationDialogs::ChooseRatingType() {
   return {dialog->Canceled(), dialog->SelectedRatingType()};
 }
 
-bool TQtIntegrationDialogs::WaitForIntegrationFile(const std::string& fileName) {
-  return zuv::WaitForIntegrationFile(fileName, pollInterval_);
+bool TQtIntegrationDialogs::WaitForIntegrationFile(const std::string& fileName,
+                                                   const std::function<bool()>& stopWaiting) {
+  return zuv::WaitForIntegrationFile(fileName, pollInterval_, stopWaiting);
 }
 
 bool InstallIntegrationDialogs() {

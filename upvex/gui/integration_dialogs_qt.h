@@ -14,7 +14,8 @@ class TQtIntegrationDialogs : public TIntegrationDialogs {
   explicit TQtIntegrationDialogs(std::uint32_t pollIntervalMs = 1000) : pollInterval_(pollIntervalMs) {}
   // Shows TFmQuorinSelect modally; a choice that could not be remembered raises its error.
   TRatingTypeChoice ChooseRatingType() override;
-  bool WaitForIntegrationFile(const std::string& fileName) override;
+  bool WaitForIntegrationFile(const std::string& fileName,
+                              const std::function<bool()>& stopWaiting = {}) override;
 
  private:
   std::uint32_t pollInterval_;

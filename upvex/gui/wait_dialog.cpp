@@ -167,7 +167,13 @@ void TfrmIntegrationPoll::FormShow(tk::TComponent*) {
   fTimer = new TFilePollTimer(this);
   fTimer->SetInterval(fPollInterval);
   fTimer->OnFileFound = [this](tk::TComponent*) { SetModalResult(platform::ModalResult::OK); };
-  fTimer->SetOnTimer([](tk::TComponent*) {});
+  // Polling goes on while the file may still come.
+  fTimer->SetOnTimer([this](tk::TComponent*) {
+    if (fStopWaiting && fStopWaiting()) {
+      fTimer->SetEnabled(false);
+      SetModalResult(platform::ModalResult::Abort);
+    }
+  });
   fTimer->SetTimeOut(kTimeOutSeconds);
   fTimer->SetFileName(fFileName);
   fTimer->SetEnabled(true);
@@ -179,10 +185,12 @@ void TfrmIntegrationPoll::XiButton1Click(tk::TComponent*) {
     SetModalResult(platform::ModalResult::Cancel);
 }
 
-bool WaitForIntegrationFile(const std::string& fileName, std::uint32_t pollIntervalMs) {
+bool WaitForIntegrationFile(const std::string& fileName, std::uint32_t pollIntervalMs,
+                            const std::function<bool()>& stopWaiting) {
   const auto dialog = std::make_unique<TfrmIntegrationPoll>();
   dialog->SetFileName(fileName);
   dialog->SetPollInterval(pollIntervalMs);
+  dialog->SetStopWaiting(stopWaiting);
   dialog->ShowModal();
   return platform::FileExists(fileName);
 }

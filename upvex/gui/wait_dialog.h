@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "toolkit/extra_controls.h"
@@ -25,6 +26,8 @@ class TfrmIntegrationPoll : public tk::TForm {
   void SetFileName(std::string fileName) { fFileName = std::move(fileName); }
   // The poll interval of the timer the dialog makes when it is shown (1000 ms).
   void SetPollInterval(std::uint32_t milliseconds) { fPollInterval = milliseconds; }
+  // Asked after every poll; true closes the dialog with Abort (the file will not come).
+  void SetStopWaiting(std::function<bool()> stopWaiting) { fStopWaiting = std::move(stopWaiting); }
   // The dialog's timer, made when it is shown; null before.
   TFilePollTimer* Timer() const { return fTimer; }
 
@@ -41,10 +44,12 @@ class TfrmIntegrationPoll : public tk::TForm {
   TFilePollTimer* fTimer = nullptr;
   std::string fFileName;
   std::uint32_t fPollInterval = 1000;
+  std::function<bool()> fStopWaiting;
 };
 
-// Shows the dialog for the file until the file is there or the user gives up; true when the
-// file exists afterwards.
-bool WaitForIntegrationFile(const std::string& fileName, std::uint32_t pollIntervalMs = 1000);
+// Shows the dialog for the file until the file is there, the user gives up or `stopWaiting`
+// says the file will not come; true when the file exists afterwards.
+bool WaitForIntegrationFile(const std::string& fileName, std::uint32_t pollIntervalMs = 1000,
+                            const std::function<bool()>& stopWaiting = {});
 
 }  // namespace zuv
