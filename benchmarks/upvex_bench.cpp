@@ -2,9 +2,10 @@
 //
 // - QuorinStartToRaterStarted: Quorin.exe (the built binary in a laid-out rater folder with the
 //   shipped data) from its start until the desktop rater (the stand-in) has started, beside
-//   EmptyQtProgramStart, a program that only makes and ends a QApplication. The integration
-//   mode must not start the browser engine: the counter browser_engine_started says whether
-//   it did.
+//   EmptyQtWidgetsProgramStart, a separate program that links only Qt Widgets and makes and
+//   ends a QApplication (start to exit). The integration mode loads no part of the browser
+//   engine: the counter webengine_mapped says whether Quorin.exe had any Qt WebEngine, Quick
+//   or QML library (or the engine module) mapped when the rater had started.
 // - UpvexSilentUpload: Upvex.exe carrierid=SAMPLE silent=1 against the sample carrier service,
 //   from start to exit.
 // - UploadParts: the same upload in-process, split into its parts: start-up (window, request
@@ -97,6 +98,7 @@ class Child {
     }
   }
   bool Started() const { return pid_ > 0; }
+  pid_t Pid() const { return pid_; }
   int Wait() {
     int status = 0;
     if (pid_ > 0 && !done_) ::waitpid(pid_, &status, 0);
@@ -172,14 +174,22 @@ class RaterCopy {
   std::unique_ptr<SampleService> service_;
 };
 
-void EmptyQtProgramStart(benchmark::State& state) {
-  const std::string self = fs::read_symlink("/proc/self/exe").string();
+// Whether the process has any library of the browser engine mapped.
+bool MapsTheBrowserEngine(pid_t pid) {
+  const std::string maps = ReadFile("/proc/" + std::to_string(pid) + "/maps");
+  for (const char* library : {"libQt6WebEngine", "libQt6Quick", "libQt6Qml", "zuv_browser_engine"})
+    if (maps.find(library) != std::string::npos) return true;
+  return false;
+}
+
+void EmptyQtWidgetsProgramStart(benchmark::State& state) {
+  const std::string program = (BuildFolder() / "benchmarks/empty_qt_widgets_program").string();
   for (auto _ : state) {
-    Child child({self, "--empty-qt-program"}, "/dev/null");
-    if (child.Wait() != 0) state.SkipWithError("the empty program failed");
+    Child child({program}, "/dev/null");
+    if (child.Wait() != 0) state.SkipWithError("the empty Qt Widgets program failed");
   }
 }
-BENCHMARK(EmptyQtProgramStart)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(EmptyQtWidgetsProgramStart)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
 void QuorinStartToRaterStarted(benchmark::State& state) {
   RaterCopy rater;
@@ -187,7 +197,7 @@ void QuorinStartToRaterStarted(benchmark::State& state) {
     state.SkipWithError("no laid-out rater folder or sample service");
     return;
   }
-  bool engineStarted = false;
+  bool engineMapped = false;
   for (auto _ : state) {
     fs::remove(rater.Record());
     const auto start = Clock::now();
@@ -195,11 +205,11 @@ void QuorinStartToRaterStarted(benchmark::State& state) {
     while (!fs::exists(rater.Record()) && Clock::now() - start < std::chrono::seconds(30))
       std::this_thread::sleep_for(std::chrono::microseconds(200));
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    engineMapped |= MapsTheBrowserEngine(quorin.Pid());
     quorin.Wait();
-    engineStarted |= ReadFile(rater.Output()).find("WebEngine") != std::string::npos;
     if (!fs::exists(rater.Record())) state.SkipWithError("the rater was not started");
   }
-  state.counters["browser_engine_started"] = engineStarted ? 1 : 0;
+  state.counters["webengine_mapped"] = engineMapped ? 1 : 0;
 }
 BENCHMARK(QuorinStartToRaterStarted)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
@@ -271,11 +281,6 @@ BENCHMARK(UploadParts)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations
 int main(int argc, char** argv) {
   if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
-  if (argc > 1 && std::string(argv[1]) == "--empty-qt-program") {
-    QApplication app(argc, argv);
-    QCoreApplication::processEvents();
-    return 0;
-  }
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
   tk::Application().Initialize();

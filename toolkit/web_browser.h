@@ -1,27 +1,26 @@
-// TWebBrowser over QWebEngineView, made lazily: constructing the control does not start the
-// browser engine; the engine starts at the first navigation or when the control is first
-// shown. OnBeforeNavigate2 runs before every navigation of the page (those of Navigate and a
-// person's clicks alike) and can cancel it; OnDocumentComplete runs when a page has loaded.
+// TWebBrowser, made lazily: constructing the control does not start the browser engine; the
+// engine (a module of the toolkit, loaded then) starts at the first navigation or when the
+// control is first shown. OnBeforeNavigate2 runs before every navigation of the page (those
+// of Navigate and a person's clicks alike) and can cancel it; OnDocumentComplete runs when a
+// page has loaded, wherever redirects took it.
 #pragma once
 
 #include <QImage>
-#include <QPointer>
 #include <QString>
 #include <QUrl>
-#include <QWebEngineLoadingInfo>
-#include <QWebEngineView>
 #include <functional>
+#include <memory>
 #include <string>
 
+#include "toolkit/browser_engine.h"
 #include "toolkit/control.h"
-
 
 namespace tk {
 
 using TBeforeNavigateEvent = std::function<void(TComponent* Sender, const std::string& URL, bool& Cancel)>;
 using TDocumentCompleteEvent = std::function<void(TComponent* Sender, const std::string& URL)>;
 
-class TWebBrowser : public TWinControl {
+class TWebBrowser : public TWinControl, private BrowserViewEvents {
   Q_OBJECT
   Q_PROPERTY(QString LocationURL READ LocationURLQ)
 
@@ -32,7 +31,8 @@ class TWebBrowser : public TWinControl {
   // `url`: an http, https, file, about or data address, or a file path (mapped as every file
   // access is); empty text shows a blank page. `headers`: extra request headers, one
   // "Name: value" per line. Raises platform::Exception when the engine cannot start: run as
-  // root, it needs its sandbox off (QTWEBENGINE_DISABLE_SANDBOX), or it would end the process.
+  // root, it needs its sandbox off (QTWEBENGINE_DISABLE_SANDBOX), or it would end the process;
+  // or its module is missing.
   void Navigate(const std::string& url, const std::string& headers = "");
   void Stop();
   // True from a navigation's start until its document completes (or Stop).
@@ -48,7 +48,8 @@ class TWebBrowser : public TWinControl {
   // The text (or markup) of the page shown, read in an event loop; empty on time-out.
   std::string PageText(int timeoutMs = 5000);
   std::string PageHtml(int timeoutMs = 5000);
-  QWebEngineView* View() const { return view_; }
+  // The engine's view widget, once started.
+  QWidget* View() const;
 
   TBeforeNavigateEvent OnBeforeNavigate2;
   TDocumentCompleteEvent OnDocumentComplete;
@@ -57,22 +58,23 @@ class TWebBrowser : public TWinControl {
   static int OpenWindowCount();
   static void CloseBrowserWindows();
 
-  // Used by the page: a navigation the page itself starts (a link, a form, a script); one
-  // refused before it began; the load under way sent on to another address.
-  bool AllowNavigation(const QUrl& url);
-  void RefuseNavigation(const QUrl& url);
-  void Redirected(const QUrl& url);
-
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // What the view reports.
+  bool AllowNavigation(const QUrl& url) override;
+  void Redirected(const QUrl& url) override;
+  void LoadStarted(const QUrl& url) override;
+  void LoadEnded(const QUrl& url) override;
+
   QString LocationURLQ() const;
+  // Makes the view unless it exists or cannot be made; the reason is kept in engineError_.
   void EnsureView();
   std::string ReadPage(bool html, int timeoutMs);
-  void LoadingChanged(const QWebEngineLoadingInfo& info);
 
-  QPointer<QWebEngineView> view_;
+  std::unique_ptr<BrowserView> view_;
+  std::string engineError_;
   bool busy_ = false;
   QUrl refused_;  // the last navigation OnBeforeNavigate2 cancelled
   QUrl loading_;  // the navigation under way

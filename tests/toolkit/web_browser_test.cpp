@@ -8,9 +8,8 @@
 
 #include <QCoreApplication>
 #include <QMouseEvent>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <chrono>
+#include <condition_variable>
 #include <httplib.h>
 #include <mutex>
 #include <thread>
@@ -28,34 +27,6 @@ using namespace tk;
 
 constexpr int kLoadTimeoutMs = 30000;
 
-// Accepts connections on 127.0.0.1, keeps what the browser sent, and answers with a small
-// page unless told to stay silent.
-class LocalPeer {
- public:
-  explicit LocalPeer(bool answer = true) : answer_(answer) {
-    server_.listen(QHostAddress::LocalHost);
-    QObject::connect(&server_, &QTcpServer::newConnection, [this] {
-      while (QTcpSocket* socket = server_.nextPendingConnection()) {
-        QObject::connect(socket, &QTcpSocket::readyRead, [this, socket] {
-          request_ += socket->readAll();
-          if (!answer_ || !request_.contains("\r\n\r\n")) return;
-          const QByteArray body = "<html><body>from peer</body></html>";
-          socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: " +
-                        QByteArray::number(body.size()) + "\r\n\r\n" + body);
-          socket->disconnectFromHost();
-        });
-      }
-    });
-  }
-  std::string Address() const { return "http://127.0.0.1:" + std::to_string(server_.serverPort()) + "/page"; }
-  const QByteArray& Request() const { return request_; }
-
- private:
-  bool answer_;
-  QTcpServer server_;
-  QByteArray request_;
-};
-
 // A cpp-httplib peer on 127.0.0.1 that records the paths asked for; its routes are set
 // before Start.
 class HttpPeer {
@@ -64,10 +35,16 @@ class HttpPeer {
     server_.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response&) {
       std::lock_guard lock(mutex_);
       asked_.push_back(request.path);
+      for (const auto& [name, value] : request.headers) headers_ += name + ": " + value + "\n";
       return httplib::Server::HandlerResponse::Unhandled;
     });
   }
   ~HttpPeer() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    released_.notify_all();
     server_.stop();
     if (thread_.joinable()) thread_.join();
   }
@@ -91,12 +68,24 @@ class HttpPeer {
       response.set_redirect(to, status);
     });
   }
+  // Takes `path` and answers only when the peer stops.
+  void Silent(const std::string& path) {
+    server_.Get(path, [this](const httplib::Request&, httplib::Response&) {
+      std::unique_lock lock(mutex_);
+      released_.wait(lock, [this] { return stopping_; });
+    });
+  }
   std::string Address(const std::string& path, const std::string& scheme = "http") const {
     return scheme + "://127.0.0.1:" + std::to_string(port_) + path;
   }
   std::vector<std::string> Asked() const {
     std::lock_guard lock(mutex_);
     return asked_;
+  }
+  // The request headers received, one "name: value" a line.
+  std::string Headers() const {
+    std::lock_guard lock(mutex_);
+    return headers_;
   }
 
  private:
@@ -105,6 +94,9 @@ class HttpPeer {
   std::thread thread_;
   mutable std::mutex mutex_;
   std::vector<std::string> asked_;
+  std::string headers_;
+  std::condition_variable released_;
+  bool stopping_ = false;
 };
 
 class WebBrowserTest : public ::testing::Test {
@@ -191,11 +183,13 @@ TEST_F(WebBrowserTest, BeforeNavigateCanCancelNavigateAndThePagesOwnNavigations)
 }
 
 TEST_F(WebBrowserTest, RequestHeadersReachTheServer) {
-  LocalPeer peer;
-  browser->Navigate(peer.Address(), "X-Carrier: ABC\r\nX-Attempt: 2\r\n");
+  HttpPeer peer;
+  peer.Page("/page", "from peer");
+  peer.Start();
+  browser->Navigate(peer.Address("/page"), "X-Carrier: ABC\r\nX-Attempt: 2\r\n");
   ASSERT_TRUE(WaitForDocuments(1));
-  EXPECT_TRUE(peer.Request().contains("X-Carrier: ABC\r\n")) << peer.Request().toStdString();
-  EXPECT_TRUE(peer.Request().contains("X-Attempt: 2\r\n"));
+  EXPECT_NE(peer.Headers().find("X-Carrier: ABC\n"), std::string::npos) << peer.Headers();
+  EXPECT_NE(peer.Headers().find("X-Attempt: 2\n"), std::string::npos);
   EXPECT_EQ(browser->PageText(), "from peer");
 }
 
@@ -218,9 +212,11 @@ TEST(WebBrowserAsRoot, WithItsSandboxOnTheEngineIsNotStartedAndNavigateSaysWhy) 
 }
 
 TEST_F(WebBrowserTest, StopEndsABusyNavigation) {
-  LocalPeer silent(false);
-  browser->Navigate(silent.Address());
-  ASSERT_TRUE(tktest::WaitUntil([&] { return !silent.Request().isEmpty(); }, kLoadTimeoutMs));
+  HttpPeer silent;
+  silent.Silent("/page");
+  silent.Start();
+  browser->Navigate(silent.Address("/page"));
+  ASSERT_TRUE(tktest::WaitUntil([&] { return !silent.Asked().empty(); }, kLoadTimeoutMs));
   EXPECT_TRUE(browser->Busy());
   browser->Stop();
   EXPECT_FALSE(browser->Busy());

@@ -1,0 +1,62 @@
+// The browser engine lives in a module that the browser control loads when it first shows a
+// page: a program with a browser control maps none of Qt WebEngine, Quick or QML before that.
+// The checks run in a fresh copy of this test program, where no other test has started the
+// engine.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "support/qt_wait.h"
+#include "support/temp_dir.h"
+#include "toolkit/form.h"
+#include "toolkit/web_browser.h"
+
+namespace {
+
+using namespace tk;
+
+constexpr char kChildVariable[] = "ZUV_BROWSER_MODULE_CHILD";
+
+std::string Maps() {
+  std::ifstream maps("/proc/self/maps");
+  std::stringstream text;
+  text << maps.rdbuf();
+  return text.str();
+}
+
+bool Maps(const std::string& library) { return Maps().find(library) != std::string::npos; }
+
+TEST(BrowserEngineModule, TheEngineIsMappedOnlyWhenAPageIsShown) {
+  testsupport::ScopedEnv child(kChildVariable, "1");
+  const std::string command = "'" + std::filesystem::read_symlink("/proc/self/exe").string() +
+                              "' --gtest_filter=BrowserEngineModule.InAFreshProgram >/dev/null 2>&1";
+  EXPECT_EQ(std::system(command.c_str()), 0) << "run " << command << " with " << kChildVariable << "=1 to see why";
+}
+
+TEST(BrowserEngineModule, InAFreshProgram) {
+  if (!std::getenv(kChildVariable)) GTEST_SKIP() << "runs in the fresh program of the test above";
+  const char* engineLibraries[] = {"libQt6WebEngine", "libQt6Quick", "libQt6Qml", "zuv_browser_engine.so"};
+  for (const char* library : engineLibraries) EXPECT_FALSE(Maps(library)) << library;
+
+  testsupport::TempDir dir;
+  TForm form;
+  auto* browser = Make<TWebBrowser>(&form, &form, "wbResponse");
+  for (const char* library : engineLibraries) EXPECT_FALSE(Maps(library)) << library;
+  EXPECT_EQ(TWebBrowser::OpenWindowCount(), 0);
+  TWebBrowser::CloseBrowserWindows();
+  EXPECT_FALSE(Maps("zuv_browser_engine.so"));
+
+  bool complete = false;
+  browser->OnDocumentComplete = [&](TComponent*, const std::string&) { complete = true; };
+  browser->Navigate(dir.Write("page.htm", "<html><body>shown</body></html>"));
+  EXPECT_TRUE(Maps("zuv_browser_engine.so"));
+  EXPECT_TRUE(Maps("libQt6WebEngineCore"));
+  ASSERT_TRUE(tktest::WaitUntil([&] { return complete; }, 30000));
+  EXPECT_EQ(browser->PageText(), "shown");
+}
+
+}  // namespace
