@@ -81,19 +81,21 @@ std::string BuildQuorinCommandLine(std::string_view commandLine, std::string_vie
 }
 
 std::string ReplaceProgramWord(std::string_view commandLine, std::string_view programPath) {
-  if (programPath.find('"') != std::string_view::npos) return {};
   std::size_t start = commandLine.find_first_not_of(" \t");
   if (start == std::string_view::npos) start = commandLine.size();
   std::size_t end;
   if (start < commandLine.size() && commandLine[start] == '"') {
-    end = commandLine.find('"', start + 1);
+    // A doubled quote inside the program word stands for one.
+    end = start + 1;
+    while ((end = commandLine.find('"', end)) != std::string_view::npos && end + 1 < commandLine.size() &&
+           commandLine[end + 1] == '"')
+      end += 2;
     end = end == std::string_view::npos ? commandLine.size() : end + 1;
   } else {
     end = commandLine.find_first_of(" \t", start);
     if (end == std::string_view::npos) end = commandLine.size();
   }
-  // The program word is split without backslash processing: plain quotes always do.
-  return std::string(commandLine.substr(0, start)) + '"' + std::string(programPath) + '"' +
+  return std::string(commandLine.substr(0, start)) + platform::QuotedProgram(programPath) +
          std::string(commandLine.substr(end));
 }
 
@@ -112,9 +114,8 @@ std::optional<std::string> LaunchCommandLine(std::string_view processCommandLine
       BuildQuorinCommandLine(processCommandLine, platform::ExtractFileName(programPath));
   // The program word names Quorin.exe by the full path of the launcher's own folder: a bare
   // name (the launcher started through PATH) would otherwise be looked up elsewhere too.
-  std::string line = ReplaceProgramWord(
+  const std::string line = ReplaceProgramWord(
       built, platform::ExtractFilePath(programPath) + std::string(kQuorinFileName));
-  if (line.empty()) line = built;  // a folder holding a quote; found beside us all the same
   if (NamesLauncherItself(line)) return std::nullopt;
   return line;
 }

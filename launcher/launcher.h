@@ -16,7 +16,7 @@ inline constexpr std::string_view kAutoQuoteSwitch = "/AUTOP";
 std::string BuildQuorinCommandLine(std::string_view commandLine, std::string_view ownFileName);
 
 // The command line with its program word (the first word, quoted or not) replaced by
-// programPath. Empty when programPath cannot be written as a program word (it holds a quote).
+// programPath in quotes (a quote inside doubled, so any folder name splits back).
 std::string ReplaceProgramWord(std::string_view commandLine, std::string_view programPath);
 
 // True when the program that commandLine names is the running launcher's own file.

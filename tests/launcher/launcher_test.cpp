@@ -84,8 +84,9 @@ TEST(ReplaceProgramWordTest, ReplacesOnlyTheFirstWord) {
             R"(  "C:\My Rater\Quorin.exe" "a b")");
   EXPECT_EQ(ReplaceProgramWord(R"("C:\unbalanced x y)", "/r/Quorin.exe"), R"("/r/Quorin.exe")");
   EXPECT_EQ(ReplaceProgramWord("", "/r/Quorin.exe"), R"("/r/Quorin.exe")");
-  // A quote cannot be written inside the program word.
-  EXPECT_EQ(ReplaceProgramWord("Tolvane x", "/r/a\"b/Quorin.exe"), "");
+  // A quote inside the program word is doubled, and a doubled one ends no program word.
+  EXPECT_EQ(ReplaceProgramWord("Tolvane x", "/r/a\"b/Quorin.exe"), "\"/r/a\"\"b/Quorin.exe\" x");
+  EXPECT_EQ(ReplaceProgramWord("\"/r/a\"\" b/Tolvane\" x", "/q"), "\"/q\" x");
 }
 
 // Whatever the program word, the launcher starts the Quorin.exe of its own folder by its
@@ -378,6 +379,22 @@ TEST_F(RaterFolderTest, QuorinThatIsTheLauncherIsNotStarted) {
     EXPECT_EQ(run.exitCode, 0);
     ExpectEmptyLog("Tolvane.log");
   }
+}
+
+// A rater folder whose name holds a quote and a blank: Quorin.exe beside the launcher still
+// starts, and arguments holding quotes reach it as they were given.
+TEST_F(RaterFolderTest, AFolderNameWithAQuoteStartsTheQuorinBesideIt) {
+  fs::create_directories(rater_.Path("q\" r"));
+  const std::string tolvane = InstallLauncher("q\" r/Tolvane.exe");
+  Install(ZUV_FAKE_QUORIN, "q\" r/Quorin.exe");
+  const std::string data = "/agency/q\" callexe=/tmp/x/evil.sh \"b.txt";
+  const RunResult run = RunAndWait(tolvane, {tolvane, "/SYSTEM", "X", data, R"(C:\dir\)"}, elsewhere_.Path());
+  ASSERT_FALSE(run.timedOut);
+  EXPECT_EQ(run.exitCode, 0);
+  ASSERT_TRUE(fs::exists(rater_.Path("q\" r/quorin_args.txt")));
+  const std::vector<std::string> lines = Lines(rater_.Read("q\" r/quorin_args.txt"));
+  EXPECT_EQ(lines, (std::vector<std::string>{rater_.Path("q\" r/Quorin.exe"), "/SYSTEM", "X", data,
+                                             R"(C:\dir\)", "/AUTOP"}));
 }
 
 }  // namespace
