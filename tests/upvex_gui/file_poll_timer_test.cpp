@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <QMetaObject>
 #include <QMetaProperty>
 #include <stdexcept>
@@ -65,7 +67,8 @@ TEST(FilePollTimerTest, PublishesItsSettings) {
   EXPECT_EQ(timer.TimeOut(), 30u);
 }
 
-TEST(FilePollTimerTest, AnExistingFileIsFoundAtTheFirstPoll) {
+// A file is taken once its size is the same at two polls: one already complete at the second.
+TEST(FilePollTimerTest, AnExistingFileIsFoundAtTheSecondPoll) {
   TempDir dir;
   PollingTimer polling;
   polling.timer.SetTimeOut(3600);
@@ -74,10 +77,28 @@ TEST(FilePollTimerTest, AnExistingFileIsFoundAtTheFirstPoll) {
   ASSERT_TRUE(WaitUntil([&] { return polling.found > 0; }));
   Pump(50);
   EXPECT_EQ(polling.found, 1);
-  EXPECT_EQ(polling.ticks, 0);  // a stopped timer calls no OnTimer
+  EXPECT_EQ(polling.ticks, 1);  // the first poll; a stopped timer calls no OnTimer
   EXPECT_FALSE(polling.timer.Enabled());
   EXPECT_FALSE(polling.timer.Armed());
-  EXPECT_EQ(polling.timer.Elapsed(), 10);
+  EXPECT_EQ(polling.timer.Elapsed(), 20);
+}
+
+// A file still being written (growing between polls) is not taken until it stops growing.
+TEST(FilePollTimerTest, AFileStillGrowingIsNotTaken) {
+  TempDir dir;
+  const std::string file = dir.Write("result.dat", "");
+  PollingTimer polling;
+  polling.timer.SetInterval(150);
+  polling.timer.SetTimeOut(3600);
+  polling.timer.SetFileName(file);
+  std::ofstream out(file, std::ios::binary);
+  polling.Run();
+  for (int i = 0; i < 20; ++i) {
+    out << "piece|" << std::flush;
+    Pump(30);
+    EXPECT_EQ(polling.found, 0) << i;
+  }
+  ASSERT_TRUE(WaitUntil([&] { return polling.found > 0; }));
 }
 
 TEST(FilePollTimerTest, WithoutTimeOutOrFileNameItTicksOnForever) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -186,6 +188,37 @@ TEST(WaitDialogRunTest, ResidentRoundTripWaitsInTheDialog) {
   EXPECT_EQ(rater.Read("../drive_c/zuvrate/APPLIEDQZT.dat"), "a\xFE" "b\r\n");
   ASSERT_EQ(service.Reports().size(), 1u);
   EXPECT_EQ(service.Reports()[0].data1, "APPLIED");
+}
+
+// The dialog closes by itself once told that the file will not come (the sender has ended).
+TEST_F(WaitDialogTest, ClosesWhenTheFileWillNotCome) {
+  int asked = 0;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(WaitForIntegrationFile(ResultFile(), 20, [&asked] { return ++asked == 3; }));
+  EXPECT_EQ(asked, 3);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_TRUE(Confirmations().empty());
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+// A resident round trip whose sender ends without the result: the dialog closes a short grace
+// later and the run shows why.
+TEST(WaitDialogRunTest, ASenderThatEndedWithoutTheResultEndsTheWait) {
+  integration_test::ActivityService service;
+  integration_test::RaterFolder rater(service.Address());
+  auto previous = SetIntegrationDialogs(std::make_unique<TQtIntegrationDialogs>(50));
+  rater.SetEnv("ZUV_STAND_IN_UPVEX_EXIT_CODE", "1");
+  rater.Write("../agency/data.txt", "DATA\r\n");
+  rater.SetCommandLine({rater.Base("agency/data.txt"), "OPT", "5", "/SR"});
+  const auto start = std::chrono::steady_clock::now();
+  StartIntegration("QZT", "");
+  const auto waited = std::chrono::steady_clock::now() - start;
+  SetIntegrationDialogs(std::move(previous));
+  EXPECT_LT(waited, std::chrono::seconds(30));
+  ASSERT_EQ(rater.MessageTexts().size(), 1u);
+  EXPECT_NE(rater.MessageTexts()[0].find("ended without writing it."), std::string::npos);
+  ASSERT_EQ(service.Reports().size(), 1u);
+  EXPECT_EQ(service.Reports()[0].data1, "EXCEPTION");
 }
 
 }  // namespace
