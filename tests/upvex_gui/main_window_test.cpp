@@ -349,6 +349,66 @@ TEST_F(MainWindowTest, DebugMenuComesFromShiftCtrlAltRightClickAndShowsEveryRow)
   }));
 }
 
+TEST_F(MainWindowTest, WhileAnOperationWaitsInTheEventPumpTheWindowStartsNoSecondOne) {
+  WriteApplicationLayer("<Carriers><ACME><ConnectMode>Wait</ConnectMode></ACME></Carriers>");
+  SetCommandLine({"carrierid=acme"});
+  EXPECT_TRUE(StartWindow([&] {
+    const std::string before = UserSettings();
+    bool requestedWhileBusy = false;
+    // Every way the user starts an operation, while the Connect's script waits for its
+    // program; each question would be answered OK.
+    QTimer::singleShot(200, [&] {
+      requestedWhileBusy = TransformerBusy();
+      dialogs_->messageAnswers = {platform::ModalResult::OK, platform::ModalResult::OK};
+      window_.vleSettings->SetCells(1, 2, "typed");
+      window_.btnApply->Click();
+      tk::SendKey(window_.cbDescription, 'S', tk::ssCtrl);
+      window_.btnDefault->Click();
+      window_.cbDescription->SetItemIndex(2);
+      window_.cbDescription->OnSelect(window_.cbDescription);
+      EXPECT_EQ(window_.cbDescription->ItemIndex(), 0);  // the display stays on the carrier
+      window_.miDebug->Click();
+      EXPECT_FALSE(window_.miDebug->Checked());
+      window_.btnClose->Click();  // unsaved changes cannot be saved now: the window stays
+    });
+    window_.btnConnect->Click();
+
+    EXPECT_TRUE(requestedWhileBusy);
+    EXPECT_EQ(Var("Connects"), "1");
+    EXPECT_EQ(Var("afterWait"), "ACME APPVAR_UpvexConnect");  // the running operation kept its variables
+    EXPECT_TRUE(dialogs_->messages.empty());
+    EXPECT_EQ(window_.CarrierID(), "ACME");
+    EXPECT_FALSE(window_.DebugMode());
+    EXPECT_EQ(Var("APPVAR_Debug"), "");
+    EXPECT_EQ(window_.ModalResult(), 0);
+    EXPECT_EQ(UserSettings(), before);
+
+    // Once it has ended, the window's requests work again.
+    window_.btnApply->Click();
+    EXPECT_EQ(UserValue("Carriers/ACME", "UserName"), "typed");
+  }));
+}
+
+TEST_F(MainWindowTest, ACaptionHoldingEqualsSignsChangesNeitherTheRowsSplitNorWhatApplyStores) {
+  std::string shipped = rater_.Read("DATA/Carrierd.xml");
+  shipped.insert(shipped.find("</Carriers>"),
+                 "<EQUALS Description=\"Equals Mutual\"><QuoteFile SCOPE=\"APP\" "
+                 "OPTIONS=\"CAPTION=Quote file (when no file= is given)\">DATA\\q=1.xml</QuoteFile></EQUALS>");
+  rater_.Write("DATA/Carrierd.xml", shipped);
+  SetCommandLine({"carrierid=equals"});
+  EXPECT_TRUE(StartWindow([&] {
+    ASSERT_EQ(Rows().size(), 1u);
+    EXPECT_EQ(window_.vleSettings->Cells(0, 0), "Quote file (when no file\uFF1D is given)");
+    EXPECT_EQ(window_.vleSettings->Cells(1, 0), "DATA\\q=1.xml");
+    window_.btnApply->Click();
+    EXPECT_EQ(UserValue("Carriers/EQUALS", "QuoteFile"), "DATA\\q=1.xml");
+    window_.vleSettings->SetCells(1, 0, "DATA\\other.xml");
+    window_.btnApply->Click();
+    EXPECT_EQ(UserValue("Carriers/EQUALS", "QuoteFile"), "DATA\\other.xml");
+    EXPECT_EQ(window_.vleSettings->Cells(0, 0), "Quote file (when no file\uFF1D is given)");
+  }));
+}
+
 // The cell as the grid draws it, into an image of the cell's size.
 QImage PaintedCell(TfrmMain& window, int col, int row) {
   const tk::TRect rect = window.vleSettings->CellRect(col, row);

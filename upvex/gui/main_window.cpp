@@ -53,12 +53,6 @@ bool AskOkCancel(const std::string& text, const std::string& caption,
   return platform::Dialogs().ShowMessage(request) == platform::ModalResult::OK;
 }
 
-// No display and the headless dialog service: every question is answered as Cancel, and a
-// modal window would wait for ever.
-bool NobodyCanAnswer() {
-  return tk::NoDisplay() && dynamic_cast<platform::HeadlessDialogService*>(&platform::Dialogs());
-}
-
 std::string CaptionOf(const tk::TComponent* component) {
   return component ? component->property("Caption").toString().toStdString() : std::string();
 }
@@ -313,7 +307,7 @@ void TfrmMain::Start() {
   }
   if (!FSilent) {
     Hide();
-    if (NobodyCanAnswer()) {
+    if (NobodySeesTheRun()) {
       // Without a display nobody could close the window: it ends as Close would end it.
       platform::Dialogs().ShowMessage({"The window was not shown: no display is available.",
                                        std::string(kTitle), platform::MsgDlgType::Information,
@@ -326,7 +320,7 @@ void TfrmMain::Start() {
 
 void TfrmMain::StartProcessIntegration() {
   TransformerStart(*this);
-  TransformerProcess("12345", "APPVAR_StartIntegration");
+  NoteOutcome(TransformerProcess("12345", "APPVAR_StartIntegration"));
 }
 
 void TfrmMain::EndRun() {
@@ -337,10 +331,10 @@ void TfrmMain::EndRun() {
   try {
     if (!FSilent) {
       const std::string carrier = FCarrierID;  // the GLOBALS load may change it
-      TransformerProcess("GLOBALS", "APPVAR_UpvexLoadSettings");
+      if (!TransformerProcess("GLOBALS", "APPVAR_UpvexLoadSettings")) NoteFailure();
       SaveWindowPosition();
       TransformerSetRunVariable("APPVAR_LastCarrierID", carrier);
-      TransformerProcess("GLOBALS", "APPVAR_UpvexSaveSettingsVARS");
+      if (!TransformerProcess("GLOBALS", "APPVAR_UpvexSaveSettingsVARS")) NoteFailure();
     }
     if (SwitchOf("APPVAR_DeleteTempFilesOnClose")) DeleteTempFiles("ZUV*.*");
   } catch (...) {
@@ -381,11 +375,31 @@ void TfrmMain::FormKeyDown(std::uint16_t& Key, tk::TShiftState Shift) {
   if (keys == tk::TShiftState(tk::ssCtrl) && Key == 'S') btnApply->Click();
 }
 
-void TfrmMain::LogEvent(tk::TComponent* Sender) {
-  Log(fmt::format("{} {}", Sender ? Sender->ClassName() : std::string(), CaptionOf(Sender)));
+namespace {
+
+// The event's sender as the log names it: its class name and caption.
+std::string SenderText(tk::TComponent* Sender) {
+  return fmt::format("{} {}", Sender ? Sender->ClassName() : std::string(), CaptionOf(Sender));
 }
 
+}  // namespace
+
+void TfrmMain::LogEvent(tk::TComponent* Sender) { Log(SenderText(Sender)); }
+
+// A request of the user while an operation runs (its script waits in the event pump) is
+// ignored: a second operation would take over the running one's carrier and operation.
+bool TfrmMain::IgnoredWhileBusy(tk::TComponent* Sender) {
+  if (!TransformerBusy()) return false;
+  Log(SenderText(Sender) + " ignored: an operation is running");
+  return true;
+}
+
+void TfrmMain::NoteOutcome(bool succeeded) { FRunFailed = !succeeded; }
+
+void TfrmMain::NoteFailure() { FRunFailed = true; }
+
 void TfrmMain::btnConnectClick(tk::TComponent* Sender) {
+  if (IgnoredWhileBusy(Sender)) return;
   LogEvent(Sender);
   if (!ConfirmSaveChanges()) return;
   auto* control = dynamic_cast<tk::TControl*>(Sender);
@@ -398,7 +412,9 @@ void TfrmMain::btnConnectClick(tk::TComponent* Sender) {
     SetBusyAnimation(false);
     btnApply->SetEnabled(applyEnabled);
   });
-  if (TransformerProcess(FCarrierID, "APPVAR_UpvexConnect")) {
+  const bool connected = TransformerProcess(FCarrierID, "APPVAR_UpvexConnect");
+  NoteOutcome(connected);
+  if (connected) {
     SaveScreenshotWhenAsked();
     FSilent = SwitchOf("APPVAR_Silent");
     if (FSilent)
@@ -413,12 +429,14 @@ void TfrmMain::btnConnectClick(tk::TComponent* Sender) {
 }
 
 void TfrmMain::btnApplyClick(tk::TComponent* Sender) {
+  if (IgnoredWhileBusy(Sender)) return;
   LogEvent(Sender);
   if (auto* control = dynamic_cast<tk::TControl*>(Sender)) control->SetEnabled(false);
   btnConnect->SetEnabled(false);
   {
     Finally restore([&] { btnConnect->SetEnabled(true); });
     if (!TransformerProcess(FCarrierID, "APPVAR_UpvexSaveSettings")) {
+      NoteFailure();
       lblStatus->SetCaption("Attempt to save settings failed.");
       EmptyGrid();
       btnApply->SetEnabled(false);
@@ -428,6 +446,7 @@ void TfrmMain::btnApplyClick(tk::TComponent* Sender) {
 }
 
 void TfrmMain::btnDefaultClick(tk::TComponent* Sender) {
+  if (IgnoredWhileBusy(Sender)) return;
   if (AskOkCancel("Default settings will be loaded. Continue?", "Continue?")) {
     LogEvent(Sender);
     auto* control = dynamic_cast<tk::TControl*>(Sender);
@@ -438,6 +457,7 @@ void TfrmMain::btnDefaultClick(tk::TComponent* Sender) {
     if (TransformerProcess(FCarrierID, "APPVAR_UpvexLoadDefaults")) {
       btnApply->SetEnabled(true);
     } else {
+      NoteFailure();
       lblStatus->SetCaption("Attempt to load defaults failed.");
       EmptyGrid();
       btnApply->SetEnabled(false);
@@ -459,6 +479,10 @@ void TfrmMain::btnCloseMouseDown(tk::TMouseButton Button, tk::TShiftState Shift,
 }
 
 void TfrmMain::cbDescriptionSelect() {
+  if (IgnoredWhileBusy(cbDescription)) {
+    ShowCurrentCarrierInCombo();
+    return;
+  }
   const int index = cbDescription->ItemIndex();
   if (ConfirmSaveChanges() && index >= 0 && index < static_cast<int>(FCarrierList.size()))
     LoadCarrierSettings(FCarrierList[static_cast<std::size_t>(index)].id);
@@ -467,6 +491,10 @@ void TfrmMain::cbDescriptionSelect() {
 }
 
 void TfrmMain::miDebugClick(tk::TComponent* Sender) {
+  if (IgnoredWhileBusy(Sender)) {
+    miDebug->SetChecked(FDebug);  // the item checked itself on the click
+    return;
+  }
   LogEvent(Sender);
   FDebug = miDebug->Checked();
   SetTransformerDebugMode(FDebug);
@@ -523,6 +551,7 @@ void TfrmMain::wbResponseDocumentComplete() {
 
 void TfrmMain::LoadCarrierSettings(const std::string& carrier) {
   if (!TransformerProcess(carrier, "APPVAR_UpvexLoadSettings")) {
+    NoteFailure();
     lblStatus->SetCaption("Attempt to load settings failed.");
     EmptyGrid();
     btnApply->SetEnabled(false);
@@ -533,6 +562,8 @@ void TfrmMain::LoadCarrierSettings(const std::string& carrier) {
 bool TfrmMain::ConfirmSaveChanges() {
   bool result = true;
   if (btnApply->Enabled()) {
+    // The changes cannot be saved while an operation runs, so nothing goes on without them.
+    if (TransformerBusy()) return false;
     pcPages->SetActivePage(tsSettings);
     result = AskOkCancel("Changes will be saved before proceeding.", "Save Settings?");
     if (result) btnApply->Click();

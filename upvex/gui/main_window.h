@@ -56,6 +56,11 @@ class TfrmMain : public tk::TForm {
   // Empties the grid, then frees the setting items (the grid never refers to a freed item).
   void ClearSettings();
 
+  // True when the run's last Connect failed, or, without a successful Connect after it, any
+  // operation of the run failed (the integration operation, a settings load, save or
+  // defaults load, the end of the run's GLOBALS load or save).
+  bool RunFailed() const { return FRunFailed; }
+
   const std::string& CarrierID() const { return FCarrierID; }
   bool DebugMode() const { return FDebug; }
   bool Silent() const { return FSilent; }
@@ -135,6 +140,10 @@ class TfrmMain : public tk::TForm {
   void SetBusyAnimation(bool on);
   void EmptyGrid();
   void LogEvent(tk::TComponent* Sender);
+  bool IgnoredWhileBusy(tk::TComponent* Sender);
+  void ShowCurrentCarrierInCombo();
+  void NoteOutcome(bool succeeded);
+  void NoteFailure();
   void SaveScreenshotWhenAsked();
 
   TSettingsList FSettingsList;
@@ -150,6 +159,7 @@ class TfrmMain : public tk::TForm {
   // not known yet; applied again once it is.
   tk::TRect FBoundsBeforeShow;
   bool FRunEnded = false;
+  bool FRunFailed = false;
 };
 
 }  // namespace zuv

@@ -17,15 +17,31 @@ namespace zuv {
 namespace {
 
 constexpr int kMinimumNameWidth = 100;
+constexpr std::string_view kFullWidthEquals = "\xEF\xBC\x9D";  // U+FF1D in UTF-8
+
+// The carrier list's entry for the carrier `id` (ASCII case ignored), or the list's end.
+TCarrierList::const_iterator FindCarrier(const TCarrierList& list, std::string_view id) {
+  return std::find_if(list.begin(), list.end(),
+                      [id](const TCarrierEntry& entry) { return platform::utf8::SameTextAscii(entry.id, id); });
+}
+
+// The grid keeps each row as one "name=value" text, split at its first "=". A caption's own
+// "=" is shown as the full-width sign, so the split falls where the value begins and the
+// value column (what Apply stores) is the setting's value whatever the caption holds.
+std::string GridName(std::string_view caption) {
+  std::string name;
+  for (char c : caption) {
+    if (c == '=') name += kFullWidthEquals;
+    else name += c;
+  }
+  return name;
+}
 
 }  // namespace
 
 void TfrmMain::CarrierListToCombo() {
   FCarrierID = TransformerRunVariable("APPVAR_CarrierID");
-  const auto isCurrent = [this](const TCarrierEntry& entry) {
-    return platform::utf8::SameTextAscii(entry.id, FCarrierID);
-  };
-  if (std::none_of(FCarrierList.begin(), FCarrierList.end(), isCurrent))
+  if (FindCarrier(FCarrierList, FCarrierID) == FCarrierList.end())
     throw platform::Exception(fmt::format("CarrierID '{}' is not in the carrier list.", FCarrierID));
 
   const std::string token = TransformerRunVariable("APPVAR_Hide_Token");
@@ -40,11 +56,13 @@ void TfrmMain::CarrierListToCombo() {
   items->Clear();
   for (const TCarrierEntry& entry : FCarrierList) items->Add(entry.description);
   items->EndUpdate();
-  const auto current = std::find_if(FCarrierList.begin(), FCarrierList.end(), isCurrent);
-  cbDescription->SetItemIndex(current == FCarrierList.end()
-                                  ? -1
-                                  : static_cast<int>(current - FCarrierList.begin()));
+  ShowCurrentCarrierInCombo();
   cbDescription->SetDropDownCount(std::max<int>(1, static_cast<int>(FCarrierList.size())));
+}
+
+void TfrmMain::ShowCurrentCarrierInCombo() {
+  const auto current = FindCarrier(FCarrierList, FCarrierID);
+  cbDescription->SetItemIndex(current == FCarrierList.end() ? -1 : static_cast<int>(current - FCarrierList.begin()));
 }
 
 void TfrmMain::EmptyGrid() {
@@ -71,9 +89,10 @@ void TfrmMain::SettingsListToEditor() {
       rows->Delete(r);
       continue;
     }
-    rows->SetStrings(r, fmt::format("{}={}", item->Caption(), item->Value()));
+    const std::string name = GridName(item->Caption());
+    rows->SetStrings(r, fmt::format("{}={}", name, item->Value()));
     vleSettings->ItemProps(r).ReadOnly = item->Has(soReadOnly) && !FDebug;
-    width = std::max(width, metrics.horizontalAdvance(QString::fromStdString(item->Caption())));
+    width = std::max(width, metrics.horizontalAdvance(QString::fromStdString(name)));
     if (item->Has(soDivider)) rows->SetStrings(r, "=" + item->Value());
   }
   rows->EndUpdate();

@@ -25,6 +25,7 @@ namespace {
 
 std::unique_ptr<TzuvUIInstructionProcessor> gProcessor;
 bool gDebugMode = false;
+bool gBusy = false;
 
 constexpr std::string_view kLogPrefix = "(upvexsupport) ";
 
@@ -101,6 +102,14 @@ void TransformerStop() {
 bool TransformerProcess(std::string_view CarrierID, std::string_view Operation) {
   TransformerLog(fmt::format("{}TransformerProcess {} {}", kLogPrefix, CarrierID, Operation));
   if (!gProcessor) return false;
+  if (gBusy) {
+    TransformerLog(fmt::format("{}{} refused: another operation is running", kLogPrefix, Operation));
+    return false;
+  }
+  gBusy = true;
+  const struct BusyEnd {
+    ~BusyEnd() { gBusy = false; }
+  } busyEnd;
   try {
     std::string carrier(CarrierID);
     if (carrier.empty()) carrier = gProcessor->GetRunVariable("Parameter_CarrierID");
@@ -118,6 +127,8 @@ bool TransformerProcess(std::string_view CarrierID, std::string_view Operation) 
   }
   return false;
 }
+
+bool TransformerBusy() { return gBusy; }
 
 void TransformerSetRunVariable(std::string_view Name, std::string_view Value) {
   TransformerLog(fmt::format("{}SetRunVariable {}={}", kLogPrefix, Name, Value));

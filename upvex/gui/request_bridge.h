@@ -40,8 +40,11 @@ void TransformerStop();
 // Runs one operation for the carrier (empty: Parameter_CarrierID, else
 // APPVAR_DefaultCarrierID; upper-cased into APPVAR_CarrierID). An error is shown in a
 // message box and gives false; an error with an empty message counts as success. False at
-// once without a processor.
+// once without a processor, and while another operation runs (a second one would overwrite
+// the running one's APPVAR_CarrierID and APPVAR_Operation); nothing is shown then.
 bool TransformerProcess(std::string_view CarrierID, std::string_view Operation);
+// True while an operation runs; the window's own requests wait until it has ended.
+bool TransformerBusy();
 // Without a processor: nothing (Get leaves Value as it was).
 void TransformerSetRunVariable(std::string_view Name, std::string_view Value);
 void TransformerGetRunVariable(std::string_view Name, std::string& Value);
