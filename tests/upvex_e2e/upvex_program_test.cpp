@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -41,9 +42,11 @@ class UploadWithShippedData : public ServiceFixture {
     fs::create_directories(tmp_);
   }
 
+  std::vector<std::pair<std::string, std::string>> Environment() const {
+    return {{"TMPDIR", tmp_}, {"ZUV_SCREENSHOT", screenshot_}, {"ZUV_STAND_IN_RATER_RECORD", record_}};
+  }
   ProgramRun Run(const std::string& program, const std::vector<std::string>& arguments) {
-    return RunInFolder(rater_.Path(), program, arguments,
-                       {{"TMPDIR", tmp_}, {"ZUV_SCREENSHOT", screenshot_}, {"ZUV_STAND_IN_RATER_RECORD", record_}});
+    return RunInFolder(rater_.Path(), program, arguments, Environment());
   }
 
   // The pages Upvex showed (its ZUV*.tmp files), the texts of those that name `part`.
@@ -123,7 +126,8 @@ TEST_F(UploadWithShippedData, AServiceThatFailsIsReportedAndNoSettingIsLost) {
 
     const ProgramRun run = Run("Upvex.exe", {"carrierid=SAMPLE", "silent=1"});
     EXPECT_TRUE(Contains(run.output, c.message)) << c.name << ":\n" << run.output;
-    EXPECT_NE(run.exitCode, 124) << c.name << ": the run did not end";
+    // Nobody saw the failure (no display): the exit code tells whoever started the run.
+    EXPECT_EQ(run.exitCode, 1) << c.name << ":\n" << run.output;
     EXPECT_TRUE(PagesWith("Annual premium").empty()) << c.name;
     // The end of the run writes the layers back; what they held is still there, and no
     // quote was remembered.
@@ -143,8 +147,43 @@ TEST_F(UploadWithShippedData, ARunWithTheWindowKeepsItsCarrierAndBoundsForTheNex
   EXPECT_TRUE(PagesWith("Annual premium").empty()) << "no Connect was asked for";
 }
 
+// Every file under the folders with its bytes.
+std::map<std::string, std::string> FilesUnder(const std::vector<std::string>& folders) {
+  std::map<std::string, std::string> files;
+  for (const std::string& folder : folders)
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+      if (entry.is_regular_file()) files[entry.path().string()] = ReadFile(entry.path());
+  return files;
+}
+
+TEST_F(UploadWithShippedData, InAReadOnlyInstallationARunThatChangesNoSettingWritesNothing) {
+  if (!CanMakeFoldersReadOnly()) GTEST_SKIP() << "this system allows no mount namespace of a user namespace";
+  // First runs as usual: the window's run keeps its carrier and bounds, the upload its quote
+  // number. An upload run opens no integration settings.
+  ASSERT_EQ(Run("Upvex.exe", {"carrierid=SAMPLE"}).exitCode, 0);
+  const ProgramRun first = Run("Upvex.exe", {"carrierid=SAMPLE", "silent=1"});
+  ASSERT_EQ(first.exitCode, 0) << first.output;
+  for (const std::string& file : {MakerFile("Quorinu.xml"), rater_.DataFile("CvIntgra.ini")})
+    EXPECT_FALSE(fs::exists(file)) << file;
+  RestartService(ShippedOptions());  // numbers its quotes from 1 again
+
+  // The same runs again with the Data folder and the per-user folder read-only (also for
+  // root): they store what the layers already hold.
+  const std::vector<std::string> readOnly{rater_.Path() + "Data", MakerFile("")};
+  const auto before = FilesUnder(readOnly);
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"carrierid=SAMPLE", "silent=1"}, std::vector<std::string>{"carrierid=SAMPLE"}}) {
+    const ProgramRun run = RunInFolderWithReadOnly(rater_.Path(), "Upvex.exe", arguments, Environment(), readOnly);
+    EXPECT_EQ(run.exitCode, 0) << arguments.size() << ":\n" << run.output;
+    EXPECT_FALSE(Contains(run.output, "Read-only file system")) << run.output;
+  }
+  EXPECT_EQ(PagesWith("Quote <b>SMQ-00001</b> received.").size(), 2u);
+  EXPECT_EQ(FilesUnder(readOnly), before);
+}
+
 TEST_F(UploadWithShippedData, AnUnknownCarrierIsNamed) {
   const ProgramRun run = Run("Upvex.exe", {"carrierid=acme", "silent=1"});
+  EXPECT_EQ(run.exitCode, 1) << run.output;
   EXPECT_TRUE(Contains(run.output, "CarrierID 'ACME' is not in the carrier list.")) << run.output;
   EXPECT_TRUE(Contains(run.output, "Carrier ACME has no upload in this installation.")) << run.output;
 }

@@ -118,9 +118,9 @@ TEST_F(ProgramExe, SilentUploadEndsByItselfAndKeepsItsLog) {
   EXPECT_NE(ReadText(rater_.Path("Upvex.log")).find("CommandLine:"), std::string::npos);
 }
 
-TEST_F(ProgramExe, AFailedUploadWithoutADisplaySaysSoAndEnds) {
+TEST_F(ProgramExe, AFailedUploadWithoutADisplaySaysSoAndEndsWithExitCodeOne) {
   const ChildRun run = Run("Upvex.exe", {"carrierid=broken", "silent=1"});
-  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ(run.exitCode, 1) << run.output;
   EXPECT_NE(run.output.find("The carrier service is down."), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("The window was not shown"), std::string::npos) << run.output;
   EXPECT_NE(ReadText(rater_.Path("Upvex.log")).find("The carrier service is down."), std::string::npos);

@@ -66,10 +66,36 @@ TEST_F(ProgramTest, AnErrorAtTheEndOfTheRunStillStopsTheBridgeAndWritesTheLog) {
 TEST_F(ProgramTest, WithoutADisplayMessagesGoToTheLogAndTheWindowIsNotWaitedFor) {
   platform::SetDialogService(std::make_unique<platform::HeadlessDialogService>());
   // A failing silent run would show the window; headless, nobody could close it.
-  EXPECT_EQ(Run("Upvex.exe", {"carrierid=broken", "silent=1"}), 0);
+  EXPECT_EQ(Run("Upvex.exe", {"carrierid=broken", "silent=1"}), 1);
   const std::string log = ReadText(rater_.Path("Upvex.log"));
   EXPECT_NE(log.find("The carrier service is down."), std::string::npos) << log;
   EXPECT_NE(log.find("The window was not shown"), std::string::npos) << log;
+}
+
+TEST_F(ProgramTest, WithoutADisplayAFailureThatNobodySawEndsWithExitCodeOne) {
+  platform::SetDialogService(std::make_unique<platform::HeadlessDialogService>());
+  struct Case {
+    std::vector<std::string> arguments;
+    int exitCode;
+  };
+  const Case cases[] = {
+      {{"carrierid=acme", "silent=1"}, 0},                   // the upload got through
+      {{"carrierid=broken", "silent=1"}, 1},                 // Connect failed
+      {{"carrierid=broken", "autoconnect=1"}, 1},            // the same with the window
+      {{"carrierid=broken"}, 0},                             // a window without a failure
+      {{"carrierid=nobody"}, 1},                             // a window whose carrier failed to load
+      {{temp_.Write("job.zuvx", "<Action>vnintegration</Action>")}, 0},  // an action file that got through
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Run("Upvex.exe", c.arguments), c.exitCode) << c.arguments.front();
+    EXPECT_EQ(TransformerProcessor(), nullptr);
+  }
+}
+
+TEST_F(ProgramTest, WithoutADisplayAnActionFileWhoseUploadFailedEndsWithExitCodeOne) {
+  platform::SetDialogService(std::make_unique<platform::HeadlessDialogService>());
+  rater_.Write("DATA/Carriera.xml", "<ZUVSettings><Carriers><ACME><ConnectMode>Fail</ConnectMode></ACME></Carriers></ZUVSettings>");
+  EXPECT_EQ(Run("Upvex.exe", {temp_.Write("job.zuvx", "<Action>vnintegration</Action>")}), 1);
 }
 
 }  // namespace

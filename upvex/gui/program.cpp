@@ -43,6 +43,7 @@ int RunUpvexProgram(int argc, char** argv) {
   InstallIntegrationDialogs();
 
   std::exception_ptr failure;
+  bool failedUnseen = false;
   {
     auto window = std::make_unique<TfrmMain>();
     try {
@@ -59,6 +60,8 @@ int RunUpvexProgram(int argc, char** argv) {
     } catch (...) {
       if (!failure) failure = std::current_exception();
     }
+    // A failure that nobody could see is told to whoever started the run.
+    failedUnseen = window->RunFailed() && NobodySeesTheRun();
   }
   FreeGlobalLogger();
 
@@ -66,7 +69,7 @@ int RunUpvexProgram(int argc, char** argv) {
   else tk::Application().Run();
   FinalizeIntegrationUnit();
   if (ownApplication) tk::Application().Finalize();
-  return failure ? 1 : 0;
+  return failure || failedUnseen ? 1 : 0;
 }
 
 }  // namespace zuv

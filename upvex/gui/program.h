@@ -12,7 +12,8 @@ namespace zuv {
 
 // The whole program: initialises the process, the application and the log, runs the mode,
 // ends the run (the main window's end-of-run sequence) and returns the exit code: 0, or 1
-// when an error left the mode (it is then reported through the dialog service).
+// when an error left the mode (it is then reported through the dialog service), or when the
+// run failed (TfrmMain::RunFailed) while nobody could see it (no display, headless dialogs).
 int RunUpvexProgram(int argc, char** argv);
 
 }  // namespace zuv

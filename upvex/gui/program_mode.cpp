@@ -3,8 +3,10 @@
 #include <exception>
 
 #include "platform/command_line.h"
+#include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/utf8.h"
+#include "toolkit/application.h"
 
 namespace zuv {
 
@@ -29,6 +31,10 @@ bool IsIntegrationActionFile() {
   std::vector<std::string> parameters;
   for (int i = 1; i <= platform::ParamCount(); ++i) parameters.push_back(platform::ParamStr(i));
   return IsIntegrationActionFile(parameters);
+}
+
+bool NobodySeesTheRun() {
+  return tk::NoDisplay() && dynamic_cast<platform::HeadlessDialogService*>(&platform::Dialogs());
 }
 
 }  // namespace zuv

@@ -20,4 +20,9 @@ bool IsIntegrationActionFile(const std::vector<std::string>& parameters);
 // The same for the process command line.
 bool IsIntegrationActionFile();
 
+// True when no person can see the run: there is no display and the headless dialog service
+// answers every question as Cancel. A modal window would wait for ever, and a failure is
+// known only from the log and the exit code.
+bool NobodySeesTheRun();
+
 }  // namespace zuv

@@ -15,18 +15,20 @@ std::string Quoted(const std::string& text) {
   return quoted + "'";
 }
 
-}  // namespace
-
-ProgramRun RunInFolder(const std::string& folder, const std::string& program,
-                       const std::vector<std::string>& arguments,
-                       const std::vector<std::pair<std::string, std::string>>& environment,
-                       int limitSeconds) {
+// The shell's text of the run: the program started from its folder with the environment.
+std::string ProgramCommand(const std::string& folder, const std::string& program,
+                           const std::vector<std::string>& arguments,
+                           const std::vector<std::pair<std::string, std::string>>& environment,
+                           int limitSeconds) {
   std::string command = "cd " + Quoted(folder) + " && exec env QT_QPA_PLATFORM=offscreen";
   for (const auto& [name, value] : environment) command += " " + Quoted(name + "=" + value);
   command += " timeout " + std::to_string(limitSeconds) + " ./" + Quoted(program);
   for (const std::string& argument : arguments) command += " " + Quoted(argument);
-  command += " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
+  return command;
+}
+
+ProgramRun RunCommand(const std::string& command) {
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
   if (!pipe) throw std::runtime_error("cannot start " + command);
   ProgramRun run;
   char buffer[4096];
@@ -34,6 +36,39 @@ ProgramRun RunInFolder(const std::string& folder, const std::string& program,
   const int status = pclose(pipe);
   run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return run;
+}
+
+// Runs `command` in a mount namespace of its own (in a user namespace, so that no privilege
+// is needed) after the folders are bind-mounted read-only there.
+std::string WithReadOnlyFolders(const std::vector<std::string>& folders, const std::string& command) {
+  std::string inner;
+  for (const std::string& folder : folders) {
+    const std::string path = Quoted(folder);
+    inner += "mount --bind " + path + " " + path + " && mount -o remount,bind,ro " + path + " " + path + " && ";
+  }
+  return "unshare --map-root-user --mount sh -c " + Quoted(inner + command);
+}
+
+}  // namespace
+
+ProgramRun RunInFolder(const std::string& folder, const std::string& program,
+                       const std::vector<std::string>& arguments,
+                       const std::vector<std::pair<std::string, std::string>>& environment,
+                       int limitSeconds) {
+  return RunCommand(ProgramCommand(folder, program, arguments, environment, limitSeconds));
+}
+
+bool CanMakeFoldersReadOnly() {
+  static const bool can = RunCommand(WithReadOnlyFolders({"/tmp"}, "true")).exitCode == 0;
+  return can;
+}
+
+ProgramRun RunInFolderWithReadOnly(const std::string& folder, const std::string& program,
+                                   const std::vector<std::string>& arguments,
+                                   const std::vector<std::pair<std::string, std::string>>& environment,
+                                   const std::vector<std::string>& readOnly, int limitSeconds) {
+  return RunCommand(
+      WithReadOnlyFolders(readOnly, ProgramCommand(folder, program, arguments, environment, limitSeconds)));
 }
 
 }  // namespace e2e

@@ -21,4 +21,15 @@ ProgramRun RunInFolder(const std::string& folder, const std::string& program,
                        const std::vector<std::pair<std::string, std::string>>& environment = {},
                        int limitSeconds = 120);
 
+// Whether this system can run a program with folders made read-only for it alone (a mount
+// namespace of its own in a user namespace; Linux may forbid them).
+bool CanMakeFoldersReadOnly();
+
+// RunInFolder with the folders `readOnly` bind-mounted read-only for the program: its writes
+// there fail (EROFS) also when it runs as root, for whom file modes do not count.
+ProgramRun RunInFolderWithReadOnly(const std::string& folder, const std::string& program,
+                                   const std::vector<std::string>& arguments,
+                                   const std::vector<std::pair<std::string, std::string>>& environment,
+                                   const std::vector<std::string>& readOnly, int limitSeconds = 120);
+
 }  // namespace e2e
