@@ -4,6 +4,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <vector>
 #include <fmt/format.h>
 
 #include "foundation/logger.h"
@@ -22,19 +26,22 @@ constexpr std::size_t kNone = std::string::npos;
 // a routine handler together) uses far less than this.
 constexpr std::size_t kStackReserve = 256 * 1024;
 
-// The lowest usable address of the calling thread's stack, or nullptr when unknown.
+// The lowest usable address of the calling thread's stack, or nullptr when unknown. Kept
+// out of line: its locals would otherwise widen the resolver's frames.
+[[gnu::noinline, gnu::cold]] const char* FindStackLimit() {
+  const char* low = nullptr;
+  pthread_attr_t attr;
+  if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+    void* addr = nullptr;
+    std::size_t size = 0;
+    if (pthread_attr_getstack(&attr, &addr, &size) == 0) low = static_cast<const char*>(addr);
+    pthread_attr_destroy(&attr);
+  }
+  return low;
+}
+
 const char* StackLimit() {
-  thread_local const char* limit = [] {
-    const char* low = nullptr;
-    pthread_attr_t attr;
-    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
-      void* addr = nullptr;
-      std::size_t size = 0;
-      if (pthread_attr_getstack(&attr, &addr, &size) == 0) low = static_cast<const char*>(addr);
-      pthread_attr_destroy(&attr);
-    }
-    return low;
-  }();
+  thread_local const char* limit = FindStackLimit();
   return limit;
 }
 
@@ -84,6 +91,17 @@ constexpr TStopSet kCallStops("()[]");
 constexpr TStopSet kArgumentStops("\",[]");
 constexpr TStopSet kNestedArgumentStops("[]");
 
+// Texts shorter than this are scanned as they come: a map would cost more than it saves.
+constexpr std::size_t kMappedSize = 256;
+
+// Results of nested levels are handed up without a copy where nothing stands before them.
+[[gnu::noinline]] void AppendResult(std::string&& value, std::string& out) {
+  if (out.empty())
+    out = std::move(value);
+  else
+    out += value;
+}
+
 bool HasAtLeastTwoChars(std::string_view text) {
   if (text.size() < 2) return false;
   std::size_t offset = 0;
@@ -92,6 +110,178 @@ bool HasAtLeastTwoChars(std::string_view text) {
 }
 
 }  // namespace
+
+// --- Scan maps
+//
+// A call's text is found by scanning to its closing bracket, and its arguments are split by
+// scanning it again; the resolution of a nested call does the same within. Without help each
+// nesting level would scan the rest of the statement once more. The map records, in one pass
+// over a long statement, where each of its brackets and braces closes under the rules of the
+// scan that looks for it; resolutions of its parts jump there instead of scanning.
+//
+// Each scan starts with its counters at zero and stops at the first character that brings
+// them back, so where it stops depends only on the text from its start on: one map serves
+// every part of the statement (a stop past the end of a part is no stop within it).
+
+class TParserObj::TScanMap {
+ public:
+  TScanMap(const char* base, std::size_t size) : base_(base), size_(size) {}
+
+  bool Holds(std::string_view text) const {
+    const auto begin = reinterpret_cast<std::uintptr_t>(base_);
+    const auto at = reinterpret_cast<std::uintptr_t>(text.data());
+    return at >= begin && at - begin <= size_ && text.size() <= size_ - (at - begin);
+  }
+  bool Built() const { return ends_ != nullptr; }
+  // Statements too long for 32-bit positions are scanned as they come.
+  bool CanBuild() const { return size_ < kNoEnd; }
+
+  void Build() {
+    ends_ = std::make_unique_for_overwrite<std::uint32_t[]>(size_);
+    bracketEnds_ = std::make_unique_for_overwrite<std::uint32_t[]>(size_);
+    // A call's brackets count only at the parenthesis depth of its "[" (parentheses count in
+    // every case, also when they go below zero): each depth keeps its own stack of open
+    // brackets. The stacks are chained through the entries of the brackets still open.
+    long depth = 0;
+    long lowest = 0;
+    long highest = 0;
+    for (std::size_t i = 0; i < size_; ++i) {
+      if (base_[i] == '(') highest = std::max(highest, ++depth);
+      if (base_[i] == ')') lowest = std::min(lowest, --depth);
+    }
+    std::vector<std::uint32_t> callOpen(static_cast<std::size_t>(highest - lowest + 1), kNoEnd);
+    std::uint32_t braceOpen = kNoEnd;
+    std::uint32_t bracketOpen = kNoEnd;
+    depth = 0;
+    for (std::uint32_t i = 0; i < size_; ++i) {
+      switch (base_[i]) {
+        case '(':
+          ++depth;
+          break;
+        case ')':
+          --depth;
+          break;
+        case '[':
+          Push(ends_.get(), callOpen[static_cast<std::size_t>(depth - lowest)], i);
+          Push(bracketEnds_.get(), bracketOpen, i);
+          break;
+        case ']':
+          Close(ends_.get(), callOpen[static_cast<std::size_t>(depth - lowest)], i);
+          Close(bracketEnds_.get(), bracketOpen, i);
+          break;
+        case '{':
+          Push(ends_.get(), braceOpen, i);
+          break;
+        case '}':
+          Close(ends_.get(), braceOpen, i);
+          break;
+        default:
+          break;
+      }
+    }
+    for (std::uint32_t& open : callOpen) LeaveOpen(ends_.get(), open);
+    LeaveOpen(ends_.get(), braceOpen);
+    LeaveOpen(bracketEnds_.get(), bracketOpen);
+  }
+
+  // Where the call or reference opening at text[at] ("[" or "{") ends within text, or npos.
+  std::size_t EndIn(std::string_view text, std::size_t at) const {
+    return Relative(ends_.get(), text, at);
+  }
+  // Where the square bracket at text[at] is closed counting square brackets only, or npos.
+  std::size_t BracketEndIn(std::string_view text, std::size_t at) const {
+    return Relative(bracketEnds_.get(), text, at);
+  }
+
+ private:
+  static constexpr std::uint32_t kNoEnd = UINT32_MAX;
+
+  static void Push(std::uint32_t* ends, std::uint32_t& top, std::uint32_t at) {
+    ends[at] = top;
+    top = at;
+  }
+  static void Close(std::uint32_t* ends, std::uint32_t& top, std::uint32_t at) {
+    if (top == kNoEnd) return;  // closes nothing
+    const std::uint32_t open = top;
+    top = ends[open];
+    ends[open] = at;
+  }
+  static void LeaveOpen(std::uint32_t* ends, std::uint32_t& top) {
+    while (top != kNoEnd) {
+      const std::uint32_t open = top;
+      top = ends[open];
+      ends[open] = kNoEnd;
+    }
+  }
+
+  std::size_t Relative(const std::uint32_t* ends, std::string_view text, std::size_t at) const {
+    const auto offset = static_cast<std::size_t>(text.data() - base_);
+    const std::uint32_t end = ends[offset + at];
+    if (end == kNoEnd || end >= offset + text.size()) return kNone;
+    return end - offset;
+  }
+
+  const char* base_;
+  std::size_t size_;
+  std::unique_ptr<std::uint32_t[]> ends_;         // at "[" and "{"
+  std::unique_ptr<std::uint32_t[]> bracketEnds_;  // at "["
+};
+
+class TParserObj::TScanMapGuard {
+ public:
+  explicit TScanMapGuard(std::vector<std::unique_ptr<TScanMap>>& maps) : maps_(maps) {}
+  ~TScanMapGuard() {
+    if (pushed_) maps_.pop_back();
+  }
+  TScanMapGuard(const TScanMapGuard&) = delete;
+  TScanMapGuard& operator=(const TScanMapGuard&) = delete;
+
+  void Push(std::string_view text) {
+    maps_.push_back(std::make_unique<TScanMap>(text.data(), text.size()));
+    pushed_ = true;
+  }
+
+ private:
+  std::vector<std::unique_ptr<TScanMap>>& maps_;
+  bool pushed_ = false;
+};
+
+// Argument lists are kept for the next call: nested calls would otherwise allocate and free
+// one at every level.
+struct TParserObj::TParamListLease {
+  explicit TParamListLease(std::vector<std::vector<std::string>>& spare) : Spare(spare) {
+    if (!Spare.empty()) {
+      List = std::move(Spare.back());
+      Spare.pop_back();
+    }
+  }
+  ~TParamListLease() {
+    List.clear();
+    try {
+      Spare.push_back(std::move(List));
+    } catch (const std::bad_alloc&) {
+      // Not kept: the next call makes a new one.
+    }
+  }
+  TParamListLease(const TParamListLease&) = delete;
+  TParamListLease& operator=(const TParamListLease&) = delete;
+
+  std::vector<std::vector<std::string>>& Spare;
+  std::vector<std::string> List;
+};
+
+// A map is built only once a long part of its statement is resolved on its own: a statement
+// without nesting never pays for one. Short statements get no map of their own.
+const TParserObj::TScanMap* TParserObj::MapFor(std::string_view sStatement, TScanMapGuard& guard) {
+  for (auto it = FScanMaps.rbegin(); it != FScanMaps.rend(); ++it) {
+    TScanMap& map = **it;
+    if (!map.Holds(sStatement)) continue;
+    if (!map.Built() && map.CanBuild() && sStatement.size() >= kMappedSize) map.Build();
+    return map.Built() ? &map : nullptr;
+  }
+  if (sStatement.size() >= kMappedSize) guard.Push(sStatement);
+  return nullptr;
+}
 
 // --- Construction
 
@@ -125,25 +315,45 @@ void TParserObj::InitMessageLog() {
 // --- Statements
 
 std::string TParserObj::ResolveStatement(std::string_view sStatement) {
-  if (FDepth >= kMaxNestingDepth || StackNearlyExhausted())
-    RaiseCount("Statement nesting too deep ({} levels)\r\n{}", FDepth, sStatement);
-  ++FDepth;
-  struct Leave {
-    int& depth;
-    ~Leave() { --depth; }
-  } leave{FDepth};
-  return Resolve(sStatement);
+  std::string result;
+  ResolveInto(sStatement, result);
+  return result;
 }
 
 void TParserObj::ResolveStatement(const std::vector<std::string>& oStatementList) {
   for (const std::string& line : oStatementList) ResolveStatement(line);
 }
 
+// The text between a call's brackets: a language construct when the handler takes it,
+// otherwise a routine call.
+inline void TParserObj::ResolveCall(std::string_view sCallText, std::string& sResult,
+                                    const TScanMap* map) {
+  if (OnCheckLanguageConstruct && TakenAsConstruct(sCallText, sResult)) return;
+  CallRoutine(sCallText, map, sResult);
+}
+
+bool TParserObj::TakenAsConstruct(std::string_view sCallText, std::string& sResult) {
+  std::string text(sCallText);
+  if (!OnCheckLanguageConstruct(text)) return false;
+  sResult += text;
+  return true;
+}
+
 // The character state machine: 0 end, 1 text, 2 literal, 3 reference, 4 reference end,
 // 5 call, 6 call end. Runs of characters that a state only copies or collects are taken in
-// one step; the outcome is the same as one character at a time.
-std::string TParserObj::Resolve(std::string_view s) {
-  std::string result;
+// one step; the outcome is the same as one character at a time. Nested levels come back
+// through here (one stack frame a level), each appending its value straight to its
+// caller's text.
+void TParserObj::ResolveInto(std::string_view s, std::string& result) {
+  if (FDepth >= kMaxNestingDepth || StackNearlyExhausted())
+    RaiseCount("Statement nesting too deep ({} levels)\r\n{}", FDepth, s);
+  ++FDepth;
+  struct Leave {
+    int& depth;
+    ~Leave() { --depth; }
+  } leave{FDepth};
+  TScanMapGuard mapGuard(FScanMaps);
+  const TScanMap* map = MapFor(s, mapGuard);
   const std::size_t n = s.size();
   std::size_t pos = 0;
   int state = 1;
@@ -166,9 +376,20 @@ std::string TParserObj::Resolve(std::string_view s) {
         } else if (c == '[') {
           state = 5;
           callStart = pos;
+          // A mapped call is taken whole, as states 5 and 6 would take it.
+          if (const std::size_t end = map ? map->EndIn(s, pos) : kNone; end != kNone) {
+            ResolveCall(s.substr(callStart + 1, end - callStart - 1), result, map);
+            state = 1;
+            pos = end + 1;
+          }
         } else if (c == '{') {
           state = 3;
           refStart = pos;
+          if (const std::size_t end = map ? map->EndIn(s, pos) : kNone; end != kNone) {
+            ResolveReference(s.substr(refStart + 1, end - refStart - 1), result);
+            state = 1;
+            pos = end + 1;
+          }
         } else {
           std::size_t end = kTextStops.FindIn(s, pos);
           if (end == kNone) end = n;
@@ -251,7 +472,7 @@ std::string TParserObj::Resolve(std::string_view s) {
         if (brackets != 0) {
           state = 5;
         } else {
-          ResolveCall(s.substr(callStart + 1, pos - callStart - 1), result);
+          ResolveCall(s.substr(callStart + 1, pos - callStart - 1), result, map);
           state = 1;
         }
         ++pos;
@@ -266,7 +487,6 @@ std::string TParserObj::Resolve(std::string_view s) {
   if (brackets != 0) RaiseCount("Square bracket mismatch of {}\r\n{}", brackets, s);
   if (braces != 0) RaiseCount("Curly bracket mismatch of {}\r\n{}", braces, s);
   if (parens != 0) RaiseCount("Parenthesis mismatch of {}\r\n{}", parens, s);
-  return result;
 }
 
 // A reference is the call [GetVar(name)] resolved as a statement of its own.
@@ -274,21 +494,11 @@ void TParserObj::ResolveReference(std::string_view sName, std::string& sResult) 
   std::string call;
   call.reserve(sName.size() + 10);
   call.append("[GetVar(").append(sName).append(")]");
-  sResult += ResolveStatement(call);
+  ResolveInto(call, sResult);
 }
 
-void TParserObj::ResolveCall(std::string_view sCallText, std::string& sResult) {
-  if (OnCheckLanguageConstruct) {
-    std::string text(sCallText);
-    if (OnCheckLanguageConstruct(text)) {
-      sResult += text;
-      return;
-    }
-  }
-  sResult += CallRoutine(sCallText);
-}
-
-std::string TParserObj::CallRoutine(std::string_view sCallText) {
+void TParserObj::CallRoutine(std::string_view sCallText, const TScanMap* map,
+                             std::string& sResult) {
   std::string value(kNotSet);
   const std::size_t open = sCallText.find('(');
   std::string name(open == kNone ? std::string_view() : sCallText.substr(0, open));
@@ -300,11 +510,11 @@ std::string TParserObj::CallRoutine(std::string_view sCallText) {
   else if (close > argStart)
     args = sCallText.substr(argStart, close - argStart);
 
-  std::vector<std::string> params;
-  ParseParameters(args, params);
-  if (OnExecuteRoutineEvent) OnExecuteRoutineEvent(name, params, value);
+  TParamListLease params(FSpareParamLists);
+  ParseParameters(args, params.List, map);
+  if (OnExecuteRoutineEvent) OnExecuteRoutineEvent(name, params.List, value);
   if (value == kNotSet) RaiseNotRecognized(name.empty(), sCallText);
-  return value;
+  AppendResult(std::move(value), sResult);
 }
 
 // Splits an argument text at top-level commas and resolves each argument. Literals are
@@ -312,7 +522,8 @@ std::string TParserObj::CallRoutine(std::string_view sCallText) {
 // resolved in place (with the quotes beside them); an argument without a literal is
 // resolved as a whole. Runs of characters that change no state are taken in one step, and
 // an argument without a literal is resolved straight from the text, without a copy.
-void TParserObj::ParseParameters(std::string_view text, std::vector<std::string>& oList) {
+void TParserObj::ParseParameters(std::string_view text, std::vector<std::string>& oList,
+                                 const TScanMap* map) {
   oList.clear();
   if (text.empty()) return;
 
@@ -328,15 +539,18 @@ void TParserObj::ParseParameters(std::string_view text, std::vector<std::string>
   std::size_t closeQuote = kNone;
   std::size_t literalLo = kNone;
   std::size_t literalHi = 0;
+  // The "]" that brings the depth back to 0, when the map knows it.
+  std::size_t bracketEnd = kNone;
 
   const std::size_t n = text.size();
   std::size_t i = 0;
   while (i < n) {
     // Characters that change nothing are copied in one run; the last character is always
     // looked at on its own since it ends the argument.
-    std::size_t next = inLiteral    ? text.find('"', i)
-                       : depth == 0 ? kArgumentStops.FindIn(text, i)
-                                    : kNestedArgumentStops.FindIn(text, i);
+    std::size_t next = inLiteral              ? text.find('"', i)
+                       : depth == 0           ? kArgumentStops.FindIn(text, i)
+                       : bracketEnd != kNone  ? bracketEnd
+                                              : kNestedArgumentStops.FindIn(text, i);
     if (next == std::string_view::npos) next = n - 1;
     if (next > i) {
       if (holdsLiteral) buf.append(text, i, next - i);
@@ -374,10 +588,13 @@ void TParserObj::ParseParameters(std::string_view text, std::vector<std::string>
         literalHi = buf.size();
       }
     } else if (!inLiteral) {
-      if (c == '[')
-        ++depth;
-      else if (c == ']')
+      if (c == '[') {
+        // Within brackets only brackets count, so their end is where the map says.
+        if (++depth == 1 && map) bracketEnd = map->BracketEndIn(text, i);
+      } else if (c == ']') {
         --depth;
+        bracketEnd = kNone;
+      }
     }
 
     if ((c == ',' || i + 1 == n) && !inLiteral && depth == 0) {
@@ -424,10 +641,6 @@ void TParserObj::ParseParameters(std::string_view text, std::vector<std::string>
   if (depth != 0) RaiseCount("Bracket mismatch of {}\r\n{}", depth, text);
   // An argument that ends inside a literal would otherwise be lost without a word.
   if (inLiteral) RaiseCount("Quote mismatch of {}\r\n{}", 1, text);
-}
-
-void TParserObj::ResolveInto(std::string_view sStatement, std::string& sOut) {
-  sOut += ResolveStatement(sStatement);
 }
 
 // buf[cut+1, to) resolved; buf keeps its text before `cut`, then the result.

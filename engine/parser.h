@@ -52,7 +52,8 @@ class TParserObj {
   TExecuteRoutineEvent OnExecuteRoutineEvent;
   TLanguageConstructEvent OnCheckLanguageConstruct;
 
-  // The resolved statement. Re-entrant: handlers may resolve further statements.
+  // The resolved statement. Re-entrant: handlers may resolve further statements. The text
+  // must stay as it is until its resolution returns.
   std::string ResolveStatement(std::string_view sStatement);
   // Resolves every line in order; the results are discarded.
   void ResolveStatement(const std::vector<std::string>& oStatementList);
@@ -86,6 +87,15 @@ class TParserObj {
     std::string Name;
     std::string Value;
   };
+  // Where the brackets and braces of one long statement close, shared by the resolutions of
+  // its parts (parser.cpp).
+  class TScanMap;
+  // The map of an enclosing statement that holds sStatement, or nullptr; a long statement
+  // that no map holds gets one of its own for as long as `guard` lives.
+  class TScanMapGuard;
+  const TScanMap* MapFor(std::string_view sStatement, TScanMapGuard& guard);
+  // An argument list taken from FSpareParamLists and given back, emptied, at its end.
+  struct TParamListLease;
 
   void SetBuiltinVariables();
   void InitMessageLog();
@@ -94,12 +104,15 @@ class TParserObj {
 
   // The resolver recurs once per nesting level through these; helpers that hold temporary
   // texts are kept out of line so that each level's stack frames stay small.
-  std::string Resolve(std::string_view sStatement);
-  [[gnu::noinline]] void ResolveReference(std::string_view sName, std::string& sResult);
-  [[gnu::noinline]] void ResolveCall(std::string_view sCallText, std::string& sResult);
-  std::string CallRoutine(std::string_view sCallText);
-  void ParseParameters(std::string_view sParamText, std::vector<std::string>& oList);
+  // Appends the value of sStatement to sOut.
   [[gnu::noinline]] void ResolveInto(std::string_view sStatement, std::string& sOut);
+  [[gnu::noinline]] void ResolveReference(std::string_view sName, std::string& sResult);
+  void ResolveCall(std::string_view sCallText, std::string& sResult, const TScanMap* map);
+  [[gnu::noinline]] bool TakenAsConstruct(std::string_view sCallText, std::string& sResult);
+  // Runs the call and appends its result to sResult.
+  void CallRoutine(std::string_view sCallText, const TScanMap* map, std::string& sResult);
+  void ParseParameters(std::string_view sParamText, std::vector<std::string>& oList,
+                       const TScanMap* map);
   [[gnu::noinline]] void ResolveStretch(std::string& buf, std::size_t cut, std::size_t to);
 
   std::vector<TVariable> FVariableList;
@@ -108,6 +121,9 @@ class TParserObj {
   std::vector<std::pair<std::string, void*>> FObjectList;
   std::unique_ptr<TLoggerObj> FMessageList;
   int FDepth = 0;
+  // Maps of the long statements being resolved, outermost first.
+  std::vector<std::unique_ptr<TScanMap>> FScanMaps;
+  std::vector<std::vector<std::string>> FSpareParamLists;
 };
 
 }  // namespace zuv

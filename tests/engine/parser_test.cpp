@@ -225,6 +225,60 @@ TEST_F(ParserTest, DeepNestingResolvesAndEndlessNestingFails) {
   EXPECT_EQ(Resolve(Nested(10, "y")), "y");  // the depth count is back at zero
 }
 
+// Long statements are resolved with the help of a map of where their brackets close; what
+// they resolve to, and every error with its count and text, is what a short one gives.
+TEST_F(ParserTest, DeepAndLongStatementsResolveAsShortOnesDo) {
+  parser_->SetVariable("v", "V");
+  parser_->SetVariable("a", "n");
+  parser_->SetVariable("nb", "deep");
+  parser_->OnCheckLanguageConstruct = [](std::string& text) {
+    if (text.rfind("Take", 0) != 0) return false;
+    text = "<" + text + ">";
+    return true;
+  };
+  const std::string pad(300, 'x');
+  // Two calls at every level: 256 innermost calls in one statement.
+  std::string tree = "x";
+  std::string treeValue = "x";
+  for (int i = 0; i < 8; ++i) {
+    tree = "[Args(" + tree + "," + tree + ")]";
+    treeValue = "2:" + treeValue + "|" + treeValue;
+  }
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {Nested(150, "x"), "x"},
+      // Brackets, braces and parentheses inside literal arguments.
+      {Nested(150, "\"a]b[c)d(\""), "a]b[c)d("},
+      {Nested(150, "\"{x\""), "{x"},
+      {Nested(150, "\"p\"[Raw(q)]"), "pq"},
+      {Nested(150, "[Args(a,b)]"), "2:a|b"},
+      {Nested(150, "[Take it]"), "<Take it>"},
+      {Nested(150, "f(1,2)"), "f(1"},
+      {tree, treeValue},
+      {pad + "{v}" + Nested(150, "{v}") + "{{a}b}", pad + "VVdeep"},
+      {"\"[(\"" + pad + "\"{\"" + Nested(150, "y") + "]}", "[(" + pad + "{y]}"},
+  };
+  for (const auto& [statement, expected] : cases)
+    EXPECT_EQ(Resolve(statement), expected) << statement.substr(0, 80);
+
+  const std::string deep = Nested(150, "x");
+  const std::vector<std::pair<std::string, std::string>> errors = {
+      {Nested(150, "[Raw(x"), "Square bracket mismatch of 1\r\n" + Nested(150, "[Raw(x")},
+      {deep + "[Raw(", "Square bracket mismatch of 1\r\n" + deep + "[Raw("},
+      {deep + "[[" + pad, "Square bracket mismatch of 2\r\n" + deep + "[[" + pad},
+      {deep + "{{" + pad, "Curly bracket mismatch of 2\r\n" + deep + "{{" + pad},
+      // The argument splitter counts square brackets only: the first level reports.
+      {Nested(150, "a[b"), "Bracket mismatch of 1\r\n" + Nested(149, "a[b")},
+      {Nested(150, "a]b"), "Bracket mismatch of -1\r\n" + Nested(149, "a]b")},
+      {Nested(150, "{abc"), "Curly bracket mismatch of 1\r\n{abc"},
+      {Nested(150, "\"abc"), "Quote mismatch of 1\r\n\"abc"},
+      // Within brackets quotes are plain characters to the splitter.
+      {Nested(150, "\"[\""), "Bracket mismatch of 1\r\n" + Nested(149, "\"[\"")},
+      {Nested(150, "[Raw(\"]\")]"), "Bracket mismatch of -1\r\n" + Nested(149, "[Raw(\"]\")]")},
+  };
+  for (const auto& [statement, expected] : errors)
+    EXPECT_EQ(ErrorOf(statement), expected) << statement.substr(0, 80);
+}
+
 TEST_F(ParserTest, StatementListResolvesEveryLine) {
   parser_->ResolveStatement(std::vector<std::string>{"[Raw(1)]", "[Raw(2)]"});
   EXPECT_EQ(calls_, (std::vector<std::string>{"Raw(1)", "Raw(2)"}));
