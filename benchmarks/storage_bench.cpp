@@ -3,18 +3,39 @@
 // loaded through the values loader as a combo box loads it (a fresh loader each time, so the
 // file is parsed too). Both should grow linearly: after the table the program prints, for each
 // benchmark, the time at the larger size divided by the time at the smaller one (linear: 16).
+// Besides, the case-blind compare of INI names, with the allocations it makes per compare.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <map>
+#include <new>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "engine/values_loader.h"
 #include "platform/files.h"
 #include "platform/ini_file.h"
+#include "platform/ini_text.h"
+
+// Every allocation of the program is counted, so that a benchmark can tell how many it makes.
+namespace {
+std::atomic<long> allocations{0};
+}  // namespace
+
+void* operator new(std::size_t size) {
+  allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
+  throw std::bad_alloc();
+}
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t) noexcept { std::free(block); }
 
 namespace {
 
@@ -71,6 +92,28 @@ void BM_ReadCallRateIni(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_ReadCallRateIni)->Arg(1000)->Arg(16000)->Unit(benchmark::kMillisecond);
+
+// Section names of other case and length, as a file's headers are compared with a sought name.
+void BM_CompareIniNames(benchmark::State& state) {
+  static constexpr std::string_view kPairs[][2] = {
+      {"Caller", "CALLER"},
+      {"Rate Session 15999", "rate session 15998"},
+      {"Caller", "Rate Session 1"},
+      {"Rate Session 15999", "Rate Session 999"},
+      {"ProcessingInstructions", "PROCESSINGINSTRUCTIONS"},
+      {"ProcessingInstructions", "Integration Definitions"},
+  };
+  long same = 0;
+  const long before = allocations.load();
+  for (auto _ : state)
+    for (const auto& pair : kPairs) same += platform::SameIniName(pair[0], pair[1]) ? 1 : 0;
+  const long made = allocations.load() - before;
+  benchmark::DoNotOptimize(same);
+  const double compares = static_cast<double>(state.iterations()) * std::size(kPairs);
+  state.counters["allocs/compare"] = static_cast<double>(made) / compares;
+  state.SetItemsProcessed(static_cast<std::int64_t>(compares));
+}
+BENCHMARK(BM_CompareIniNames);
 
 // A selection-values file: a few short lists around one list of `items` items (ID 1000,
 // integer codes, as the forms' largest lists are).
