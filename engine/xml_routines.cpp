@@ -46,6 +46,54 @@ TTempNode NthNamedChild(TzuvXMLNode* base, const std::string& name, int n, bool 
   return cur;
 }
 
+namespace {
+
+TzuvXMLNode* DocumentElementOf(TzuvXMLNode* node) {
+  TzuvDOMDocument* dom = node->OwnerDocument();
+  TzuvXMLNode* root = dom ? dom->DocumentElement() : nullptr;
+  return root && root->AssociatedToDOMNode() ? root : nullptr;
+}
+
+bool IsDocumentElement(TzuvXMLNode* node) {
+  TzuvXMLNode* root = DocumentElementOf(node);
+  return root && node->AssociatedToDOMNode() && node->DomNode() == root->DomNode();
+}
+
+[[noreturn]] void RefuseAtDocumentLevel(std::string_view what, std::string_view routine) {
+  RaiseXMLDocError(-906, fmt::format("{} on {}", what, routine));
+}
+
+}  // namespace
+
+void CheckRemoval(TzuvXMLNode* parent, TzuvXMLNode* child, std::string_view routine) {
+  if (parent->NodeType() == ntDocument && IsDocumentElement(child))
+    RefuseAtDocumentLevel(fmt::format("{} is the document element", child->NodeName()), routine);
+}
+
+void CheckInsertion(TzuvXMLNode* parent, TzuvXMLNode* child, std::string_view routine) {
+  if (IsDocumentElement(child)) {
+    // Within its own document it may move among the document node's children, and a node
+    // of its own tree cannot take it (the DOM refuses that itself); anywhere else it would
+    // leave the document.
+    const bool sameDocument = parent->OwnerDocument() == child->OwnerDocument();
+    if (!sameDocument || (parent->NodeType() != ntDocument && parent->Level() == 0))
+      RefuseAtDocumentLevel(fmt::format("{} is the document element", child->NodeName()),
+                            routine);
+    return;
+  }
+  CheckDocumentLevel(parent, child->NodeType(), child->NodeName(), routine);
+}
+
+void CheckDocumentLevel(TzuvXMLNode* parent, TzuvXMLNodeType type, std::string_view name,
+                        std::string_view routine) {
+  if (parent->NodeType() != ntDocument) return;
+  if (type == ntComment || type == ntProcessingInstruction) return;
+  TzuvXMLNode* root = DocumentElementOf(parent);
+  if (type != ntElement) RefuseAtDocumentLevel(fmt::format("{} at document level", name), routine);
+  if (root != nullptr)
+    RefuseAtDocumentLevel(fmt::format("{} is the document element", root->NodeName()), routine);
+}
+
 }  // namespace xmlroutines
 
 TXMLPathParts SplitXMLPath(const std::string& path) {

@@ -54,6 +54,16 @@ TTempNode ElementAt(TzuvXMLDocument& doc, TzuvXMLNode* base, const std::string& 
 // create, each missing one up to the n-th is made.
 TTempNode NthNamedChild(TzuvXMLNode* base, const std::string& name, int n, bool create = false);
 
+// A document saves readable only while its document node holds its one element and, beside
+// it, nothing but comments and processing instructions. These raise -906, before anything
+// changes, when removing child from parent (inserting it into parent) would take the
+// document element out of its document or put a second element, or text, beside it.
+void CheckRemoval(TzuvXMLNode* parent, TzuvXMLNode* child, std::string_view routine);
+void CheckInsertion(TzuvXMLNode* parent, TzuvXMLNode* child, std::string_view routine);
+// The same for a node of that type and name that is not the document element.
+void CheckDocumentLevel(TzuvXMLNode* parent, TzuvXMLNodeType type, std::string_view name,
+                        std::string_view routine);
+
 // The platform's integer conversion (raises its conversion error).
 int ReadInt(std::string_view text);
 // Upper-cased ASCII letters.

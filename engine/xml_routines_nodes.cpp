@@ -215,14 +215,18 @@ std::string TzuvXML_cpIII::GetElementFieldText(const std::string&, const TString
 template <TzuvXML_cpIII::TNodeSource S>
 std::string TzuvXML_cpIII::AppendChild(const std::string&, const TStringList& p) {
   TzuvXMLNode* node = Target<S>(p);
-  node->AppendChild(ManagedNodeByAlias(p[1]));
+  TzuvXMLNode* child = ManagedNodeByAlias(p[1]);
+  xmlroutines::CheckInsertion(node, child, "AppendChild");
+  node->AppendChild(child);
   return {};
 }
 
 template <TzuvXML_cpIII::TNodeSource S>
 std::string TzuvXML_cpIII::RemoveChild(const std::string&, const TStringList& p) {
   TzuvXMLNode* node = Target<S>(p);
-  RemoveChildSafely(node, ManagedNodeByAlias(p[1]));
+  TzuvXMLNode* child = ManagedNodeByAlias(p[1]);
+  xmlroutines::CheckRemoval(node, child, "RemoveChild");
+  RemoveChildSafely(node, child);
   return {};
 }
 
@@ -230,14 +234,19 @@ template <TzuvXML_cpIII::TNodeSource S>
 std::string TzuvXML_cpIII::InsertBefore(const std::string&, const TStringList& p) {
   TzuvXMLNode* node = Target<S>(p);
   TzuvXMLNode* child = ManagedNodeByAlias(p[1]);
-  node->InsertBefore(child, ManagedNodeByAlias(p[2]));
+  TzuvXMLNode* reference = ManagedNodeByAlias(p[2]);
+  xmlroutines::CheckInsertion(node, child, "InsertBefore");
+  node->InsertBefore(child, reference);
   return {};
 }
 
 template <TzuvXML_cpIII::TNodeSource S>
 std::string TzuvXML_cpIII::InsertBeforeThis(const std::string&, const TStringList& p) {
   TzuvXMLNode* node = Target<S>(p);
-  node->InsertBeforeThis(ManagedNodeByAlias(p[1]));
+  TzuvXMLNode* inserted = ManagedNodeByAlias(p[1]);
+  if (TTempNode parent(node, node->ParentNode()); parent)
+    xmlroutines::CheckInsertion(parent.get(), inserted, "InsertBeforeThis");
+  node->InsertBeforeThis(inserted);
   return {};
 }
 
@@ -337,6 +346,7 @@ std::string TzuvXML_cpIII::GraftSubTree(const std::string&, const TStringList& p
   TzuvXMLNode* parent = ManagedNodeByAlias(p[2]);
   TzuvDOMDocument* dom = entry.doc->DomDocument();
   {
+    xmlroutines::CheckDocumentLevel(parent, node->NodeType(), node->NodeName(), "GraftSubTree");
     TTempNode copy(dom, entry.doc->ImportNode(node, true));
     parent->AppendChild(copy.get());
   }

@@ -165,16 +165,50 @@ TEST_F(XmlRoutinesTest, BadInputGivesErrorsAndKeepsTheDocument) {
   EXPECT_EQ(Body("1"), "<R><a>1</a></R>");
 }
 
-TEST_F(XmlRoutinesTest, UnattachedNodesOfADocumentWithoutElement) {
-  // The document element removed from the document node, its wrapper (with children) is
-  // all that is left.
+// The document node keeps its one element, with nothing beside it but comments and
+// processing instructions: a change through any node alias that would take the element out
+// or put a second one (or text) beside it is refused, and nothing changes.
+TEST_F(XmlRoutinesTest, TheDocumentElementStaysTheOnlyElementOfItsDocument) {
   Doc("<R><a/></R>");
-  R("[GotoRootNode(\"1\")][xml_GetCurrentNode(\"1\")][GotoParentNode(\"1\",\"1\")]");
-  R("[xml_GetCurrentNode(\"1\")][xml_RemoveChild(\"2\",\"1\")][GotoRootNode(\"1\")]");
-  EXPECT_EQ(Body("1"), "");
-  EXPECT_EQ(R("[xml_CurrNodeGetChildByIndex(\"1\",\"3\")]"), "3");
-  EXPECT_EQ(R("[xml_NodeType(\"3\")][xml_GoNode(\"3\")][xml_CurrNodeName(\"1\")]"), "0");
-  EXPECT_EQ(R("[xml_GetCurrentNode(\"1\")][GotoParentNode(\"1\",\"1\")][xml_CurrNodeType(\"1\")]"), "40");
+  R("[GotoRootNode(\"1\")][xml_GetCurrentNode(\"1\")][GotoParentNode(\"1\",\"1\")]");  // 1: R
+  EXPECT_EQ(R("[xml_GetCurrentNode(\"1\")][xml_NodeType(\"2\")]"), "29");  // 2: the document node
+  R("[xml_CreateNode(\"1\",\"1\",\"second\",\"\")]");                          // 3
+  R("[xml_CreateNode(\"1\",\"3\",\"loose\",\"\")]");                           // 4
+  const std::string other = Doc("<S/>");
+  R("[GotoRootNode(\"" + other + "\")][xml_GetCurrentNode(\"" + other + "\")]");    // 5: S
+  const std::string refused = "The specified node path was invalid (";
+  const Step errors[] = {
+      {"[xml_RemoveChild(\"2\",\"1\")]", "R is the document element on RemoveChild"},
+      {"[xml_CurrNodeRemoveChild(\"1\",\"1\")]", "R is the document element on RemoveChild"},
+      {"[xml_AppendChild(\"2\",\"3\")]", "R is the document element on AppendChild"},
+      {"[xml_CurrNodeAppendChild(\"1\",\"3\")]", "R is the document element on AppendChild"},
+      {"[xml_InsertBefore(\"2\",\"3\",\"1\")]", "R is the document element on InsertBefore"},
+      {"[xml_CurrNodeInsertBefore(\"1\",\"3\",\"1\")]", "R is the document element on InsertBefore"},
+      {"[xml_InsertBeforeThis(\"1\",\"3\")]", "R is the document element on InsertBeforeThis"},
+      {"[xml_GraftSubTree(\"1\",\"3\",\"2\")]", "R is the document element on GraftSubTree"},
+      {"[xml_AppendChild(\"2\",\"4\")]", "#text at document level on AppendChild"},
+      // Moved out of its document: into a node of no tree, or into another document.
+      {"[xml_AppendChild(\"3\",\"1\")]", "R is the document element on AppendChild"},
+      {"[xml_AppendChild(\"5\",\"1\")]", "R is the document element on AppendChild"},
+      {"[xml_InsertBeforeThis(\"5\",\"1\")]", "R is the document element on InsertBeforeThis"},
+  };
+  for (const Step& e : errors) EXPECT_EQ(Err(e.statement), refused + e.expected + ")") << e.statement;
+  EXPECT_EQ(Body("1"), "<R><a/></R>");
+  EXPECT_EQ(Body(other), "<S/>");
+  // The navigation node stayed on the document node.
+  EXPECT_EQ(R("[GetCurrentAbsolutePath(\"1\")][xml_NodeName(\"3\")]"), "#documentsecond");
+
+  // Comments and processing instructions may stand beside it, and it may move among them.
+  R("[xml_CreateNode(\"1\",\"8\",\"note\",\"\")][xml_InsertBefore(\"2\",\"6\",\"1\")]");  // 6
+  R("[xml_CreateNode(\"1\",\"7\",\"pi\",\"data\")][xml_CurrNodeAppendChild(\"1\",\"7\")]");  // 7
+  R("[xml_InsertBefore(\"2\",\"1\",\"6\")]");
+  const std::string saved = R("[DOMToString(\"1\")]");
+  R("[CreateXMLDoc()]");
+  Var("saved", saved);
+  R("[StringToDOM(\"3\",{saved})]");
+  EXPECT_EQ(Body("1"), "<R><a/></R><!--note--><?pi data?>");
+  EXPECT_EQ(Body("3"), Body("1"));
+  EXPECT_EQ(R("[xml_CurrNodeChildCount(\"1\")][GotoRootNode(\"3\")][GetCurrentAbsolutePath(\"3\")]"), "3R");
 }
 
 // --- Navigation
