@@ -1,5 +1,6 @@
-// Running modules through the engine: the cached filer and the reused current reader, and a
-// loop construct whose body resolves a nested call per round.
+// Running modules through the engine: the cached filer and the reused current reader, a
+// loop construct whose body resolves a nested call per round, and calls nested deep in one
+// statement, each level offered to the language constructs before it runs.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -57,5 +58,24 @@ void RepeatThousandRounds(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 1000);
 }
 BENCHMARK(RepeatThousandRounds);
+
+// Depth d: [Uppercase([Uppercase(...x...)])]. Compare the rows of depths 100 and 1,000: the
+// cost grows with the depth, not with its square. Medians of 5 repetitions.
+void NestedCallsThroughTheEngine(benchmark::State& state) {
+  ScriptFile script;
+  platform::SetProcessCommandLine("bench");
+  zuv::Tzuv_cpI engine;
+  const auto depth = static_cast<int>(state.range(0));
+  std::string statement;
+  for (int i = 0; i < depth; ++i) statement += "[Uppercase(";
+  statement += "x";
+  for (int i = 0; i < depth; ++i) statement += ")]";
+  for (auto _ : state) benchmark::DoNotOptimize(engine.ResolveStatement(statement));
+  state.counters["ns_per_level"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * depth,
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(NestedCallsThroughTheEngine)->Arg(100)->Arg(1000)->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
