@@ -183,8 +183,15 @@ std::string MemIniFile::ToText() const {
 
 void MemIniFile::SetText(std::string_view text) {
   data_->ClearSections();
+  // Room in the index for every header, so that it never grows while the text is read.
+  std::size_t headers = 0;
+  TextLineReader counter(text);
+  for (std::string_view line; counter.Next(line);)
+    if (TrimView(line).starts_with('[')) ++headers;
+  data_->index.reserve(headers);
   Section* current = nullptr;
-  for (std::string_view rawLine : SplitTextLineViews(text)) {
+  TextLineReader reader(text);
+  for (std::string_view rawLine; reader.Next(rawLine);) {
     std::string_view line = TrimView(rawLine);
     if (line.empty() || line.front() == ';') continue;
     if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {

@@ -87,25 +87,22 @@ std::string EncodeFileText(std::string_view text, TextEncoding encoding) {
   return Utf8ToAnsi(text);
 }
 
-std::vector<std::string_view> SplitTextLineViews(std::string_view text) {
-  std::vector<std::string_view> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find_first_of("\r\n", start);
-    if (end == std::string_view::npos) {
-      lines.push_back(text.substr(start));
-      break;
-    }
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-    if (text[end] == '\r' && start < text.size() && text[start] == '\n') ++start;
-  }
-  return lines;
+bool TextLineReader::Next(std::string_view& line) {
+  if (pos_ >= text_.size()) return false;
+  std::size_t end = pos_;
+  while (end < text_.size() && text_[end] != '\r' && text_[end] != '\n') ++end;
+  line = text_.substr(pos_, end - pos_);
+  pos_ = end + 1;
+  if (end < text_.size() && text_[end] == '\r' && pos_ < text_.size() && text_[pos_] == '\n')
+    ++pos_;
+  return true;
 }
 
 std::vector<std::string> SplitTextLines(std::string_view text) {
-  const std::vector<std::string_view> views = SplitTextLineViews(text);
-  return std::vector<std::string>(views.begin(), views.end());
+  std::vector<std::string> lines;
+  TextLineReader reader(text);
+  for (std::string_view line; reader.Next(line);) lines.emplace_back(line);
+  return lines;
 }
 
 namespace {

@@ -24,8 +24,17 @@ std::string EncodeFileText(std::string_view text, TextEncoding encoding);
 
 // Lines ended by CR LF, LF or CR; a last line without an end counts, an empty text has none.
 std::vector<std::string> SplitTextLines(std::string_view text);
-// The same lines as views into `text`.
-std::vector<std::string_view> SplitTextLineViews(std::string_view text);
+// The same lines one at a time, as views into the text.
+class TextLineReader {
+ public:
+  explicit TextLineReader(std::string_view text) : text_(text) {}
+  // The next line, false after the last.
+  bool Next(std::string_view& line);
+
+ private:
+  std::string_view text_;
+  std::size_t pos_ = 0;
+};
 // Section and key names compared without regard to letter case. ASCII names are compared in
 // place, without allocating.
 bool SameIniName(std::string_view a, std::string_view b);
