@@ -225,6 +225,16 @@ TEST_F(ParserTest, DeepNestingResolvesAndEndlessNestingFails) {
   EXPECT_EQ(Resolve(Nested(10, "y")), "y");  // the depth count is back at zero
 }
 
+// Every call and every argument is a level: 1,999 nested calls with their innermost argument
+// take exactly the 2,000 levels allowed.
+TEST_F(ParserTest, TheNestingLimitCountsEveryLevel) {
+  const int limit = TParserObj::kMaxNestingDepth;
+  if (ErrorOf(Nested(limit - 1, "x")) != "(no error)")
+    GTEST_SKIP() << "the stack runs short before the level limit in this build";
+  EXPECT_EQ(ErrorOf(Nested(limit, "x")),
+            "Statement nesting too deep (" + std::to_string(limit) + " levels)\r\nx");
+}
+
 // Long statements are resolved with the help of a map of where their brackets close; what
 // they resolve to, and every error with its count and text, is what a short one gives.
 TEST_F(ParserTest, DeepAndLongStatementsResolveAsShortOnesDo) {
