@@ -51,8 +51,8 @@ void Tzuv_cpI::InitInterfaces() {
                                           std::string& sValue) {
     DoExecuteRoutine(sName, oParams, sValue);
   };
-  FParser->OnCheckLanguageConstruct = [this](std::string& sStatement) {
-    return DoCheckLanguageConstruct(sStatement);
+  FParser->OnCheckLanguageConstruct = [this](std::string_view sStatement, std::string& sResult) {
+    return DoCheckLanguageConstruct(sStatement, sResult);
   };
   FSystem = std::make_unique<TzuvIISystem_cpII>(FParser.get());
   AddInterface(FSystem.get());
@@ -158,10 +158,10 @@ void Tzuv_cpI::DoExecuteRoutine(const std::string& sName, TStringList& oParams,
     if (FIIList[i]->ExecuteRoutine(sName, oParams, sValue)) return;
 }
 
-bool Tzuv_cpI::DoCheckLanguageConstruct(std::string& sStatement) {
+bool Tzuv_cpI::DoCheckLanguageConstruct(std::string_view sStatement, std::string& sResult) {
   const std::size_t count = FIIList.size();
   for (std::size_t i = 0; i < count; ++i)
-    if (FIIList[i]->CheckLanguageConstruct(sStatement)) return true;
+    if (FIIList[i]->CheckLanguageConstruct(sStatement, sResult)) return true;
   return false;
 }
 

@@ -88,7 +88,7 @@ class Tzuv_cpI {
   bool CheckRoutineParams(const std::string& sName, int nExpectedParams,
                           const TStringList& oParams);
   void DoExecuteRoutine(const std::string& sName, TStringList& oParams, std::string& sValue);
-  bool DoCheckLanguageConstruct(std::string& sStatement);
+  bool DoCheckLanguageConstruct(std::string_view sStatement, std::string& sResult);
 
   std::string FFileName;
   std::string FInstructionPath;

@@ -333,9 +333,11 @@ inline void TParserObj::ResolveCall(std::string_view sCallText, std::string& sRe
 }
 
 bool TParserObj::TakenAsConstruct(std::string_view sCallText, std::string& sResult) {
-  std::string text(sCallText);
-  if (!OnCheckLanguageConstruct(text)) return false;
-  sResult += text;
+  // The call text is handed over as a view: copying it at every nesting level would make
+  // deep statements quadratic again.
+  std::string value;
+  if (!OnCheckLanguageConstruct(sCallText, value)) return false;
+  sResult += value;
   return true;
 }
 

@@ -34,7 +34,8 @@ using TExecuteRoutineEvent = std::function<void(const std::string& sName,
                                                 std::string& sValue)>;
 // Offered the text inside a pair of square brackets before it runs as a call. Returns true
 // when it has processed the text itself and left the value in sStatement.
-using TLanguageConstructEvent = std::function<bool(std::string& sStatement)>;
+using TLanguageConstructEvent =
+    std::function<bool(std::string_view sStatement, std::string& sResult)>;
 
 class TParserObj {
  public:

@@ -76,7 +76,8 @@ bool Tzuv_cpI_InstructionInterface::ExecuteRoutine(const std::string& sName, TSt
   return true;
 }
 
-bool Tzuv_cpI_InstructionInterface::CheckLanguageConstruct(std::string& /*sStatement*/) {
+bool Tzuv_cpI_InstructionInterface::CheckLanguageConstruct(std::string_view /*sStatement*/,
+                                                           std::string& /*sResult*/) {
   return false;
 }
 

@@ -96,8 +96,9 @@ class Tzuv_cpI_InstructionInterface {
   // entry has one): true with the result in sValue; otherwise false and sValue unchanged.
   // Handler exceptions pass through.
   virtual bool ExecuteRoutine(const std::string& sName, TStringList& oParams, std::string& sValue);
-  // Language constructs: the base takes none and leaves the text unchanged.
-  virtual bool CheckLanguageConstruct(std::string& sStatement);
+  // Language constructs: true with the construct's value in sResult when the set takes the
+  // text; the base takes none and leaves sResult unchanged.
+  virtual bool CheckLanguageConstruct(std::string_view sStatement, std::string& sResult);
 
   // The object the set works on (the parser for the system and string sets, the form for the
   // UI sets); stored by the descendant or by the processor that created the set.

@@ -168,16 +168,16 @@ void TzuvIISystem_cpII::PopulateLists() {
     if (def.Handler) AddRoutine<Self>(def.Name, def.ParamCount, def.Handler);
 }
 
-bool TzuvIISystem_cpII::CheckLanguageConstruct(std::string& sStatement) {
+bool TzuvIISystem_cpII::CheckLanguageConstruct(std::string_view sStatement, std::string& sResult) {
   // RepeatWhile first: it begins with Repeat.
   if (StartsWith(sStatement, "RepeatWhile")) {
-    sStatement = ProcessRepeatWhile(sStatement);
+    sResult = ProcessRepeatWhile(std::string(sStatement));
   } else if (StartsWith(sStatement, "Repeat")) {
-    sStatement = ProcessRepeat(sStatement);
+    sResult = ProcessRepeat(std::string(sStatement));
   } else if (StartsWith(sStatement, "CacheVar")) {
-    sStatement = ProcessCacheVar(sStatement);
+    sResult = ProcessCacheVar(std::string(sStatement));
   } else if (StartsWith(sStatement, "IfThenInst")) {
-    sStatement = ProcessIfThenInst(sStatement);
+    sResult = ProcessIfThenInst(std::string(sStatement));
   } else {
     return false;
   }

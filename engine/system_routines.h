@@ -31,7 +31,7 @@ class TzuvIISystem_cpII : public Tzuv_cpI_InstructionInterface {
   void PopulateLists() override;
   // Takes the text inside a pair of square brackets when it begins with RepeatWhile, Repeat,
   // CacheVar or IfThenInst (letter case as written) and leaves the construct's output in it.
-  bool CheckLanguageConstruct(std::string& sStatement) override;
+  bool CheckLanguageConstruct(std::string_view sStatement, std::string& sResult) override;
 
   // Echo writes to standard output only in a console program; programs with a window (the
   // default) ignore it.

@@ -41,10 +41,10 @@ struct Harness {
     parser.OnExecuteRoutineEvent = [this](const std::string& name, zuv::TStringList& args, std::string& value) {
       set.ExecuteRoutine(name, args, value);
     };
-    parser.OnCheckLanguageConstruct = [this](std::string& text) {
+    parser.OnCheckLanguageConstruct = [this](std::string_view text, std::string& result) {
       // A construct that resolves its own text once more, as the system set's constructs do.
-      if (text.rfind("Again ", 0) != 0) return false;
-      text = parser.ResolveStatement(std::string_view(text).substr(6));
+      if (!text.starts_with("Again ")) return false;
+      result = parser.ResolveStatement(text.substr(6));
       return true;
     };
   }

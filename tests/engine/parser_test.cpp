@@ -193,9 +193,9 @@ TEST_F(ParserTest, HandlerExceptionsPassUnchanged) {
 }
 
 TEST_F(ParserTest, LanguageConstructTakesTheBracketedText) {
-  parser_->OnCheckLanguageConstruct = [](std::string& text) {
-    if (text.rfind("Take", 0) != 0) return false;
-    text = "<" + text + ">";
+  parser_->OnCheckLanguageConstruct = [](std::string_view text, std::string& result) {
+    if (!text.starts_with("Take")) return false;
+    result = "<" + std::string(text) + ">";
     return true;
   };
   EXPECT_EQ(Resolve("a[Take it, [Args(x)] {v}]b[Raw(r)]"), "a<Take it, [Args(x)] {v}>br");
@@ -241,9 +241,9 @@ TEST_F(ParserTest, DeepAndLongStatementsResolveAsShortOnesDo) {
   parser_->SetVariable("v", "V");
   parser_->SetVariable("a", "n");
   parser_->SetVariable("nb", "deep");
-  parser_->OnCheckLanguageConstruct = [](std::string& text) {
-    if (text.rfind("Take", 0) != 0) return false;
-    text = "<" + text + ">";
+  parser_->OnCheckLanguageConstruct = [](std::string_view text, std::string& result) {
+    if (!text.starts_with("Take")) return false;
+    result = "<" + std::string(text) + ">";
     return true;
   };
   const std::string pad(300, 'x');

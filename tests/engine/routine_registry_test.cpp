@@ -133,9 +133,9 @@ TEST(RoutineSetTest, DoRoutineValidateAsksTheEventWhenAssigned) {
 
 TEST(RoutineSetTest, BaseTakesNoLanguageConstruct) {
   TTestSet set;
-  std::string text = "RepeatWhile#BOOL#1#/BOOL#";
-  EXPECT_FALSE(set.CheckLanguageConstruct(text));
-  EXPECT_EQ(text, "RepeatWhile#BOOL#1#/BOOL#");
+  std::string result = "kept";
+  EXPECT_FALSE(set.CheckLanguageConstruct("RepeatWhile#BOOL#1#/BOOL#", result));
+  EXPECT_EQ(result, "kept");
 }
 
 TEST(RoutineSetTest, KeepsDataEngineAndInputStream) {
