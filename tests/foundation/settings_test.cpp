@@ -36,6 +36,18 @@ using Strings = std::vector<std::string>;
 using testsupport::ScopedEnv;
 using testsupport::TempDir;
 
+// Scrambled text may hold "<" or "&": as element text it must be escaped.
+std::string XmlText(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '<') out += "&lt;";
+    else if (c == '>') out += "&gt;";
+    else if (c == '&') out += "&amp;";
+    else out += c;
+  }
+  return out;
+}
+
 constexpr const char* kFreshXml =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<ZUVSettings>\r\n</ZUVSettings>\r\n";
 
@@ -503,10 +515,10 @@ TEST_F(SettingsTest, SecretScrambledAnewIsNoChange) {
   const std::string shipped = EncryptText("agency secret");
   const std::string mine = EncryptText("my secret");
   Write(ProgramFile("Tessarad.xml"),
-        "<ZUVSettings><Carrier><Password>" + shipped + "</Password></Carrier></ZUVSettings>");
+        "<ZUVSettings><Carrier><Password>" + XmlText(shipped) + "</Password></Carrier></ZUVSettings>");
   Write(ProgramFile("Tessaraa.xml"), "<ZUVSettings/>");
   Write(UserFile("Tessarau.xml"),
-        "<ZUVSettings><Carrier><Password>" + mine + "</Password></Carrier></ZUVSettings>");
+        "<ZUVSettings><Carrier><Password>" + XmlText(mine) + "</Password></Carrier></ZUVSettings>");
   const ino_t app = InodeOf(ProgramFile("Tessaraa.xml"));
   const ino_t user = InodeOf(UserFile("Tessarau.xml"));
   {
