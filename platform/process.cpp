@@ -13,6 +13,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/command_line.h"
@@ -142,26 +143,21 @@ int ExitCodeOf(int status) {
   return -1;
 }
 
-// Polls every 10 ms, letting the window toolkit work between polls. A failed wait ends the
-// loop instead of spinning.
-void WaitForChild(pid_t pid, int* exitCode) {
-  int code = -1;
+enum class WaitOutcome { Running, Ended, Lost };
+
+// One look at the child without blocking. A child that cannot be waited for any more (the
+// system reaped it itself) is lost: gone, with no exit code.
+WaitOutcome PollChild(pid_t pid, int& exitCode) {
   while (true) {
     int status = 0;
-    pid_t result = ::waitpid(pid, &status, WNOHANG);
+    const pid_t result = ::waitpid(pid, &status, WNOHANG);
     if (result == pid) {
-      code = ExitCodeOf(status);
-      break;
+      exitCode = ExitCodeOf(status);
+      return WaitOutcome::Ended;
     }
-    if (result == -1) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    ProcessPendingEvents();
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (result == 0) return WaitOutcome::Running;
+    if (errno != EINTR) return WaitOutcome::Lost;
   }
-  if (exitCode) *exitCode = code;
-  ProcessPendingEvents();
 }
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
@@ -221,19 +217,75 @@ std::optional<std::string> FindProgram(std::string_view program) {
   return std::nullopt;
 }
 
-bool StartProcess(std::string_view commandLine, bool wait, int* exitCode) {
-  std::size_t start = commandLine.find_first_not_of(" \t");
-  if (start == std::string_view::npos) return false;
+ChildProcess::ChildProcess(std::string_view commandLine) {
+  const std::size_t start = commandLine.find_first_not_of(" \t");
+  if (start == std::string_view::npos) return;
   std::vector<std::string> words = SplitCommandLine(commandLine.substr(start));
-  if (words.empty() || words[0].empty()) return false;
-  std::optional<std::string> program = FindProgram(words[0]);
-  if (!program) return false;
+  if (words.empty() || words[0].empty()) return;
+  const std::optional<std::string> program = FindProgram(words[0]);
+  if (!program) return;
   // The child sees its full path as argv[0], as a Windows program sees its module name.
   words[0] = *program;
-  pid_t pid = Spawn(*program, words, std::string());
-  if (pid <= 0) return false;
-  if (wait) WaitForChild(pid, exitCode);
-  else ReapInBackground(pid);
+  const pid_t pid = Spawn(*program, words, std::string());
+  if (pid <= 0) return;
+  pid_ = pid;
+  started_ = true;
+}
+
+ChildProcess::~ChildProcess() { Release(); }
+
+ChildProcess::ChildProcess(ChildProcess&& other) noexcept
+    : pid_(std::exchange(other.pid_, -1)),
+      started_(std::exchange(other.started_, false)),
+      ended_(std::exchange(other.ended_, false)),
+      exitCode_(std::exchange(other.exitCode_, -1)) {}
+
+ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
+  if (this != &other) {
+    Release();
+    pid_ = std::exchange(other.pid_, -1);
+    started_ = std::exchange(other.started_, false);
+    ended_ = std::exchange(other.ended_, false);
+    exitCode_ = std::exchange(other.exitCode_, -1);
+  }
+  return *this;
+}
+
+void ChildProcess::Release() {
+  if (!HasEnded()) ReapInBackground(pid_);
+  pid_ = -1;
+}
+
+bool ChildProcess::HasEnded() {
+  if (!started_ || ended_) return true;
+  if (PollChild(pid_, exitCode_) == WaitOutcome::Running) return false;
+  ended_ = true;
+  pid_ = -1;
+  return true;
+}
+
+// Polls every 10 ms, letting the window toolkit work between polls.
+int ChildProcess::Wait() {
+  while (!HasEnded()) {
+    ProcessPendingEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ProcessPendingEvents();
+  return exitCode_;
+}
+
+std::optional<int> ChildProcess::ExitCode() const {
+  if (!started_ || !ended_) return std::nullopt;
+  return exitCode_;
+}
+
+bool StartProcess(std::string_view commandLine, bool wait, int* exitCode) {
+  ChildProcess child(commandLine);
+  if (!child.Started()) return false;
+  if (wait) {
+    const int code = child.Wait();
+    if (exitCode) *exitCode = code;
+  }
   return true;
 }
 

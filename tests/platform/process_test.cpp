@@ -52,6 +52,14 @@ int ZombieChildren() {
   return zombies;
 }
 
+// Waits until no ended child of this process is left unwaited, for at most 10 s.
+bool NoZombieChildrenSoon() {
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (ZombieChildren() > 0 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  return ZombieChildren() == 0;
+}
+
 std::string ChildLine(std::vector<std::string> arguments) {
   arguments.insert(arguments.begin(), ChildProgram());
   return JoinCommandLine(arguments);
@@ -90,10 +98,7 @@ TEST(StartProcess, WithoutWaitReturnsAtOnceAndLeavesNoZombie) {
   struct stat st {};
   EXPECT_NE(::stat(file.c_str(), &st), 0) << "returned only after the child wrote its file";
   ASSERT_TRUE(WaitForFile(file));
-  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (ZombieChildren() > 0 && std::chrono::steady_clock::now() < until)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_EQ(ZombieChildren(), 0);
+  EXPECT_TRUE(NoZombieChildrenSoon());
 }
 
 TEST(StartProcess, ArgumentsReachTheChildUnchanged) {
@@ -129,6 +134,71 @@ TEST(StartProcess, AFailedWaitEndsTheLoop) {
   sigaction(SIGCHLD, &previous, nullptr);
   EXPECT_TRUE(started);
   EXPECT_EQ(exitCode, -1);
+}
+
+TEST(ChildProcess, IsStillRunningUntilItEndsThenGivesItsExitCode) {
+  TempDir dir;
+  const std::string file = dir.Path("done.txt");
+  ChildProcess child(ChildLine({"sleep", "400", "write", file, "finished", "exit", "7"}));
+  ASSERT_TRUE(child.Started());
+  EXPECT_FALSE(child.HasEnded());
+  EXPECT_EQ(child.ExitCode(), std::nullopt);
+  ASSERT_TRUE(WaitForFile(file));
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!child.HasEnded() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(child.HasEnded());
+  EXPECT_EQ(child.ExitCode(), 7);
+  // Once seen ended it stays ended, and waiting returns at once with the same code.
+  EXPECT_TRUE(child.HasEnded());
+  EXPECT_EQ(child.Wait(), 7);
+}
+
+TEST(ChildProcess, WaitPumpsEventsAndGivesTheExitCodeOrTheSignal) {
+  TempDir dir;
+  int calls = 0;
+  SetEventPump([&calls] { ++calls; });
+  ChildProcess sleeper(ChildLine({"sleep", "200", "exit", "3"}));
+  const int code = sleeper.Wait();
+  SetEventPump(nullptr);
+  EXPECT_EQ(code, 3);
+  EXPECT_GT(calls, 2);
+  EXPECT_TRUE(sleeper.HasEnded());
+
+  const std::string killer = ExecutableScript(dir, "killed.sh", "kill -9 $$\n");
+  ChildProcess killed(QuoteArgument(killer));
+  ASSERT_TRUE(killed.Started());
+  EXPECT_EQ(killed.Wait(), 128 + SIGKILL);
+  EXPECT_EQ(killed.ExitCode(), 128 + SIGKILL);
+}
+
+TEST(ChildProcess, NothingStartedCountsAsEndedWithoutAnExitCode) {
+  for (const std::string line : {"", "   ", "/no/such/program arg"}) {
+    ChildProcess child(line);
+    EXPECT_FALSE(child.Started()) << line;
+    EXPECT_TRUE(child.HasEnded()) << line;
+    EXPECT_EQ(child.ExitCode(), std::nullopt) << line;
+    EXPECT_EQ(child.Wait(), -1) << line;
+  }
+}
+
+TEST(ChildProcess, AChildStillRunningWhenTheHandleGoesLeavesNoZombie) {
+  TempDir dir;
+  const std::string first = dir.Path("first.txt");
+  const std::string second = dir.Path("second.txt");
+  {
+    ChildProcess child(ChildLine({"sleep", "300", "write", first, "x"}));
+    ASSERT_TRUE(child.Started());
+    // A handle moved on keeps watching the same child; the one moved from watches none.
+    ChildProcess moved(std::move(child));
+    EXPECT_FALSE(moved.HasEnded());
+    ChildProcess other(ChildLine({"sleep", "300", "write", second, "y"}));
+    other = std::move(moved);  // the child `other` held is let go, and reaped
+    EXPECT_FALSE(other.HasEnded());
+  }
+  ASSERT_TRUE(WaitForFile(first));
+  ASSERT_TRUE(WaitForFile(second));
+  EXPECT_TRUE(NoZombieChildrenSoon());
 }
 
 TEST(FindProgram, FindsBareNamesInPathAndTheProgramFolder) {
