@@ -32,6 +32,8 @@ constexpr std::string_view kOneWay = "one-way";
 constexpr std::string_view kTwoWay = "two-way";
 constexpr std::chrono::milliseconds kShowMarkerPause(1000);
 
+int gHandledFailures = 0;
+
 void ShowMessageBox(std::string_view text) {
   platform::MessageRequest request;
   request.text = std::string(text);
@@ -102,6 +104,7 @@ class TIntegrationRun {
   // Reports the failure, then shows an ECallRate; other errors of a two-way run go on to the
   // caller (a failed report goes instead of them).
   void Fail(const std::exception& error) {
+    if (oneWay_ || dynamic_cast<const ECallRate*>(&error)) ++gHandledFailures;
     ReportException(service_.address, service_.password, vendor_, oneWay_ ? kOneWay : kTwoWay,
                     longActId_, error.what());
     if (dynamic_cast<const ECallRate*>(&error)) {
@@ -223,6 +226,7 @@ void StartIntegration(std::string_view ratingType, std::string_view errorText,
   GlobalLog("Quorin.StartIntegration");
   GlobalLog(platform::ProcessCommandLine());
   if (!errorText.empty()) {
+    ++gHandledFailures;
     ShowMessageBox(errorText);
     GlobalLog("Quorin.Error: " + std::string(errorText));
     return;
@@ -234,6 +238,8 @@ void StartIntegration(std::string_view ratingType, std::string_view errorText,
     run.Fail(error);
   }
 }
+
+int HandledIntegrationFailures() { return gHandledFailures; }
 
 void RaiseCallRateError(std::string_view message) { throw ECallRate(std::string(message)); }
 

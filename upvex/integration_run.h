@@ -35,6 +35,12 @@ void FinalizeIntegrationUnit();
 void StartIntegration(std::string_view ratingType, std::string_view errorText,
                       std::string_view resultFile = {});
 
+// How many integration runs of this process ended with a failure that they handled
+// themselves instead of raising it: an ECallRate or a non-empty errorText (shown), an error
+// that a one-way run reported and dropped. The caller compares the count before and after a
+// run to learn whether it failed (to tell whoever started the program when nobody saw it).
+int HandledIntegrationFailures();
+
 [[noreturn]] void RaiseCallRateError(std::string_view message);
 // "Integration vendor %s is not recognized. ..." naming the definitions file of the folder.
 [[noreturn]] void RaiseVendorNotRecognized(std::string_view vendor, std::string_view raterFolder);

@@ -420,6 +420,36 @@ TEST_F(IntegrationRunTest, MissingDefaultLayerFailsTwoWayRunsAndIsDroppedInOneWa
   EXPECT_TRUE(rater_.Messages().messages.empty());
 }
 
+// The failures a run handles itself (shown, or dropped by a one-way run) are counted, so that
+// the program can tell a failed run; raised ones reach the caller, and a run that got through
+// or was cancelled counts nothing.
+TEST_F(IntegrationRunTest, FailuresTheRunHandlesItselfAreCounted) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> words;
+    const char* ratingType;
+    const char* errorText;
+    bool withoutDefaultLayer;
+    int handled;
+    const char* raised;
+  };
+  const Case cases[] = {
+      {"got through", {"/SYSTEM", "VENDORA"}, "None", "", false, 0, "(no exception)"},
+      {"cancelled", {"/SYSTEM", "VENDORA"}, "Cancel", "", false, 0, "(no exception)"},
+      {"error text", {"/SYSTEM", "VENDORA"}, "Corvana", "The script says no.", false, 1, "(no exception)"},
+      {"shown", {"/SYSTEM", "NOBODY"}, "Corvana", "", false, 1, "(no exception)"},
+      {"raised", {"/SYSTEM", "VENDORA", DataFile("")}, "QZT", "", false, 0, "List index out of bounds (0)"},
+      {"dropped by a one-way run", {"/SYSTEM", "VENDORA", "/CVOUT"}, "Corvana", "", true, 1, "(no exception)"},
+  };
+  for (const Case& c : cases) {
+    if (c.withoutDefaultLayer) std::filesystem::remove(rater_.Path("Data/Quorind.xml"));
+    rater_.SetCommandLine(c.words);
+    const int before = HandledIntegrationFailures();
+    EXPECT_EQ(MessageOf([&] { StartIntegration(c.ratingType, c.errorText); }), c.raised) << c.name;
+    EXPECT_EQ(HandledIntegrationFailures() - before, c.handled) << c.name;
+  }
+}
+
 TEST_F(IntegrationRunTest, AServiceThatCannotBeReachedFailsTheRun) {
   rater_.Write("Data/Quorina.xml",
                "<ZUVSettings><Quorin><ActivityURI>http://127.0.0.1:1/log</ActivityURI></Quorin>"

@@ -81,7 +81,7 @@ TEST_F(IntegrationEdges, AFileNameNeverChoosesTheProgramStarted) {
   fs::permissions(evil, fs::perms::owner_all);
   const std::string data = AgencyFile("q\" callexe=" + evil + " \"b.txt");
   const std::string params = AgencyFile("x callparams=-injected y.txt");
-  for (const std::string& program : {"Quorin.exe", "Tolvane.exe"}) {
+  for (const std::string program : {"Quorin.exe", "Tolvane.exe"}) {
     const ProgramRun run = Run(program, {"/SYSTEM", "SAMPLEAMS", params, data});
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_FALSE(fs::exists(marker)) << program;
@@ -118,6 +118,35 @@ TEST_F(IntegrationEdges, BytesThatAreNotUtf8NeverBreakTheParameterFile) {
   EXPECT_EQ(second.exitCode, 0) << second.output;
   EXPECT_TRUE(Contains(Caller(), "\r\nFile=" + home_.Path() + "agency/plain.txt\r\n")) << Caller();
   EXPECT_TRUE(Contains(rater_.Read("CallRate.ini"), "name=Jos\xC3\xA9")) << rater_.Read("CallRate.ini");
+}
+
+// Without a display nobody reads the message of a failed run: its exit code tells the agency
+// system. A run that got through still ends with 0.
+TEST_F(IntegrationEdges, AFailedRunThatNobodySawEndsWithExitCodeOne) {
+  const std::string data = AgencyFile("quote.txt");
+  struct Case {
+    std::string what;
+    std::vector<std::string> arguments;
+    bool serviceAnswersGarbage;
+    int exitCode;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"no vendor", {}, false, 1, "Integration vendor  is not recognized."},
+      {"an unknown vendor", {"/SYSTEM", "NOSUCH", data}, false, 1, "Integration vendor NOSUCH is not recognized."},
+      {"a failed online round trip", {"/SYSTEM", "SAMPLEAMS", data, "ratingtype=QZT", "/SR"}, true, 1,
+       "The online round trip brought back no result file"},
+      {"a good run", {"/SYSTEM", "SAMPLEAMS", data}, false, 0, ""},
+      {"a good online round trip", {"/SYSTEM", "SAMPLEAMS", data, "ratingtype=QZT", "/SR"}, false, 0, ""},
+  };
+  for (const Case& c : cases) {
+    service_->SetAnswerGarbage(c.serviceAnswersGarbage);
+    const ProgramRun run = Run("Quorin.exe", c.arguments);
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.what << "\n" << run.output;
+    if (!c.message.empty()) {
+      EXPECT_TRUE(Contains(run.output, c.message)) << c.what << "\n" << run.output;
+    }
+  }
 }
 
 }  // namespace

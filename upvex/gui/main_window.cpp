@@ -22,6 +22,7 @@
 #include "upvex/gui/program_mode.h"
 #include "upvex/gui/request_bridge.h"
 #include "upvex/gui/window_screenshot.h"
+#include "upvex/integration_run.h"
 
 namespace zuv {
 
@@ -320,7 +321,10 @@ void TfrmMain::Start() {
 
 void TfrmMain::StartProcessIntegration() {
   TransformerStart(*this);
-  NoteOutcome(TransformerProcess("12345", "APPVAR_StartIntegration"));
+  // The integration run shows most of its failures itself; they fail the run all the same.
+  const int handledBefore = HandledIntegrationFailures();
+  const bool processed = TransformerProcess("12345", "APPVAR_StartIntegration");
+  NoteOutcome(processed && HandledIntegrationFailures() == handledBefore);
 }
 
 void TfrmMain::EndRun() {
@@ -412,6 +416,7 @@ void TfrmMain::btnConnectClick(tk::TComponent* Sender) {
     SetBusyAnimation(false);
     btnApply->SetEnabled(applyEnabled);
   });
+  FResponseShown = false;
   const bool connected = TransformerProcess(FCarrierID, "APPVAR_UpvexConnect");
   NoteOutcome(connected);
   if (connected) {
@@ -423,7 +428,9 @@ void TfrmMain::btnConnectClick(tk::TComponent* Sender) {
       Close();
   } else {
     lblStatus->SetCaption("Communication not complete.");
-    wbResponse->Navigate("");
+    // A page this Connect showed may hold what the carrier already did (an issued quote):
+    // it stays. Only an earlier Connect's page is cleared.
+    if (!FResponseShown) wbResponse->Navigate("");
     FSilent = false;
   }
 }
@@ -540,6 +547,7 @@ void TfrmMain::wbResponseBeforeNavigate2(const std::string& URL, bool& Cancel) {
     }
   }
   Log(fmt::format("Navigate request: {}", URL));
+  FResponseShown = true;
   SetBusyAnimation(true);
 }
 

@@ -57,8 +57,9 @@ class TfrmMain : public tk::TForm {
   void ClearSettings();
 
   // True when the run's last Connect failed, or, without a successful Connect after it, any
-  // operation of the run failed (the integration operation, a settings load, save or
-  // defaults load, the end of the run's GLOBALS load or save).
+  // operation of the run failed (the integration operation, also a failure that the
+  // integration run showed itself; a settings load, save or defaults load, the end of the
+  // run's GLOBALS load or save).
   bool RunFailed() const { return FRunFailed; }
 
   const std::string& CarrierID() const { return FCarrierID; }
@@ -160,6 +161,8 @@ class TfrmMain : public tk::TForm {
   tk::TRect FBoundsBeforeShow;
   bool FRunEnded = false;
   bool FRunFailed = false;
+  // Set when the response browser starts a navigation; Connect clears it first.
+  bool FResponseShown = false;
 };
 
 }  // namespace zuv
