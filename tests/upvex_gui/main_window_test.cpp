@@ -156,6 +156,30 @@ TEST_F(MainWindowTest, SilentRunThatFailsShowsTheWindowWithTheStatus) {
   EXPECT_EQ(Messages(), std::vector<std::string>{"The carrier service is down."});
 }
 
+// A Connect that showed what the carrier did (a quote issued) and failed afterwards (its number
+// could not be saved) leaves that page shown, whatever a question about a navigation under
+// way would be answered; a Connect that fails before it shows anything clears the page.
+TEST_F(MainWindowTest, AFailedConnectKeepsThePageItShowed) {
+  WriteApplicationLayer("<Carriers><ACME><ConnectMode>Issue</ConnectMode></ACME></Carriers>");
+  SetCommandLine({"carrierid=acme", "silent=1"});
+  dialogs_->messageAnswers = {platform::ModalResult::OK, platform::ModalResult::OK, platform::ModalResult::OK};
+  const bool shown = StartWindow([&] {
+    EXPECT_EQ(window_.lblStatus->Caption(), "Communication not complete.");
+    EXPECT_TRUE(window_.RunFailed());
+    ASSERT_TRUE(WaitUntil([&] { return !window_.wbResponse->Busy(); }));
+    EXPECT_EQ(window_.wbResponse->PageText(), "Quote A-17 issued");
+    EXPECT_EQ(Messages(), std::vector<std::string>{"The quote number could not be saved."});
+
+    TransformerSetRunVariable("ConnectMode", "Fail");
+    window_.btnConnect->Click();
+    ASSERT_TRUE(WaitUntil([&] { return !window_.wbResponse->Busy(); }));
+    EXPECT_EQ(window_.wbResponse->PageText(), "");
+    EXPECT_EQ(window_.lblStatus->Caption(), "Communication not complete.");
+  });
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(Messages(), (std::vector<std::string>{"The quote number could not be saved.", "The carrier service is down."}));
+}
+
 TEST_F(MainWindowTest, ConnectThatTheScriptMakesSilentClosesTheWindow) {
   SetCommandLine({"carrierid=quiet"});
   const bool shown = StartWindow([&] {

@@ -47,16 +47,19 @@ class UploadRunTest : public UpvexFixture {
 
   int Run(const std::vector<std::string>& arguments) { return RunProgram("Upvex.exe", arguments); }
 
-  // Closes the program's window once it waits modally, remembering its status line.
+  // Closes the program's window once it waits modally, remembering its status line and the
+  // text of the response page once that has loaded.
   void CloseTheWindowWhenShown() {
     auto* timer = new QTimer(qApp);
     QObject::connect(timer, &QTimer::timeout, [this, timer] {
       for (QWidget* widget : QApplication::topLevelWidgets()) {
         auto* window = dynamic_cast<TfrmMain*>(tk::ControlOfWidget(widget));
         if (!window || !window->Modal() || !window->Visible()) continue;
-        status_ = window->lblStatus->Caption();
         timer->deleteLater();
         timer->stop();
+        status_ = window->lblStatus->Caption();
+        upvextest::WaitUntil([window] { return !window->wbResponse->Busy(); });
+        responsePage_ = window->wbResponse->EngineStarted() ? window->wbResponse->PageText() : std::string();
         window->Close();
         return;
       }
@@ -65,6 +68,7 @@ class UploadRunTest : public UpvexFixture {
   }
 
   std::string status_;
+  std::string responsePage_;
 };
 
 TEST_F(UploadRunTest, SilentUploadSendsTheSignedQuoteAndShowsTheAnswerPage) {
@@ -120,6 +124,25 @@ TEST_F(UploadRunTest, ServiceFailuresAreShownAndTheWindowTellsTheStatus) {
     EXPECT_EQ(status_, "Communication not complete.");
     EXPECT_EQ(UserSettings("Upvexu.xml").find("SMQ-"), std::string::npos);
   }
+}
+
+// The carrier has issued the quote when its number cannot be saved (the per-user folder cannot
+// be made): the quote's page stays in the window, whatever a question about a navigation
+// under way is answered, and the failed save is reported.
+TEST_F(UploadRunTest, AnIssuedQuoteStaysShownWhenItsNumberCannotBeSaved) {
+  sample::TCarrierService service(Options());
+  UseService(service);
+  fs::remove_all(home_.Path("Harwelt Software"));
+  home_.Write("Harwelt Software", "not a folder");
+  dialogs_->messageAnswers.assign(8, platform::ModalResult::OK);
+  CloseTheWindowWhenShown();
+  EXPECT_EQ(Run({"carrierid=SAMPLE", "silent=1"}), 0);
+  EXPECT_EQ(status_, "Communication not complete.");
+  EXPECT_NE(responsePage_.find("Quote SMQ-00001 received."), std::string::npos) << responsePage_;
+  ASSERT_FALSE(Messages().empty());
+  EXPECT_NE(Messages()[0].find("Harwelt Software"), std::string::npos) << Messages()[0];
+  for (const std::string& message : Messages())
+    EXPECT_EQ(message.find("already communication in progress"), std::string::npos);
 }
 
 }  // namespace
