@@ -54,10 +54,13 @@ TEST_F(ShippedUpload, AnIssuedQuoteIsShownWhenItsNumberCannotBeSaved) {
   home_.Write("share/Harwelt Software", "not a folder");
 
   const ProgramRun run = RunInFolder(rater_.Path(), "Upvex.exe", {"carrierid=SAMPLE", "silent=1"}, {{"TMPDIR", tmp_}});
-  EXPECT_NE(run.exitCode, 124) << "the run did not end";
+  // Nobody saw the failed save: the run ends with exit code 1.
+  EXPECT_EQ(run.exitCode, 1) << run.output;
   const std::vector<std::string> pages = PagesWith("Quote <b>SMQ-00001</b> received.");
   EXPECT_EQ(pages.size(), 1u) << run.output;
   EXPECT_NE(run.output.find("Harwelt Software"), std::string::npos) << "the failed save is reported\n" << run.output;
+  // The quote's page stays: nothing asks to abort a navigation for a blank page.
+  EXPECT_EQ(run.output.find("already communication in progress"), std::string::npos) << run.output;
 }
 
 }  // namespace
