@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  cmake g++ pkg-config
+  cmake g++ pkg-config ninja-build mold
   libgtest-dev libbenchmark-dev
   libxml2-dev libcurl4-openssl-dev libssl-dev zlib1g-dev
   libfmt-dev libcpp-httplib-dev

@@ -16,6 +16,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source samples/carrier_service/background.sh
+source scripts/build-folder.sh
 root=$(pwd)
 # The build folder (build/ unless ZUV_BUILD_DIR names another).
 build=$(realpath -m "${ZUV_BUILD_DIR:-build}")
@@ -28,7 +29,8 @@ case "${1:-}" in
 esac
 
 bash scripts/install-deps.sh
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+echo "Building the programs, the rater folder and the sample carrier service in $build:"
+configure_build_folder "$build"
 cmake --build "$build" -j "$(nproc)" --target rater_folder carrier_service
 
 rater=$build/rater

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The main job, one command on a fresh machine: installs what is missing, builds, lays out the
-# rater folder (build/rater), starts the sample carrier service on 127.0.0.1:18471, runs
-# Upvex.exe for the sample carrier and stops the service again.
+# The main job, one command on a fresh machine: installs what is missing, builds the programs,
+# lays out the rater folder (build/rater), starts the sample carrier service on 127.0.0.1:18471,
+# runs Upvex.exe for the sample carrier and stops the service again.
 #
 # With a display, Upvex shows its window, connects at once and stays open until you close it.
 # Without one it runs on Qt's offscreen platform, silently: it connects, and closes when the
@@ -11,14 +11,17 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source samples/carrier_service/background.sh
+source scripts/build-folder.sh
 root=$(pwd)
 # The build folder (build/ unless ZUV_BUILD_DIR names another).
 build=$(realpath -m "${ZUV_BUILD_DIR:-build}")
 
 bash scripts/install-deps.sh
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j "$(nproc)"
-cmake --build "$build" --target rater_folder carrier_service >/dev/null
+# Only what this job runs; bash scripts/test.sh builds the tests and benchmarks.
+echo "Building the programs (Upvex.exe, Quorin.exe, Tolvane.exe, StandInRater), the rater folder"
+echo "and the sample carrier service in $build:"
+configure_build_folder "$build"
+cmake --build "$build" -j "$(nproc)" --target rater_folder carrier_service
 
 rater=$build/rater
 run=$build/run

@@ -4,14 +4,24 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+source scripts/build-folder.sh
 bash scripts/install-deps.sh
 jobs=$(nproc)
 
+# Debug information is kept to line tables, enough for backtraces and the sanitizers' reports;
+# the sanitizer build is optimised less (-O1), as the sanitizers advise.
+release_flags=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
+sanitize_flags=(-DZUV_SANITIZE=ON -DZUV_BENCHMARKS=OFF -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG")
+
 run_suite() {
-  local dir=$1; shift
-  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+  local dir=$1
+  shift
+  local start=$SECONDS
+  configure_build_folder "$dir" "$@"
   cmake --build "$dir" -j "$jobs"
+  local built=$SECONDS
   ctest --test-dir "$dir" -j "$jobs" --output-on-failure
+  echo "$dir: built in $((built - start)) s, tested in $((SECONDS - built)) s ($jobs jobs)"
 }
 
 export QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1
@@ -20,8 +30,8 @@ test_home=$(mktemp -d)
 trap 'rm -rf "$test_home"' EXIT
 export XDG_DATA_HOME="$test_home/share"
 
-run_suite build
+run_suite build "${release_flags[@]}"
 if [ "${ZUV_SKIP_SANITIZE:-0}" != 1 ]; then
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    run_suite build-sanitize -DZUV_SANITIZE=ON -DZUV_BENCHMARKS=OFF
+    run_suite build-sanitize "${sanitize_flags[@]}"
 fi
