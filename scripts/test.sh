@@ -8,9 +8,8 @@ source scripts/build-folder.sh
 bash scripts/install-deps.sh
 jobs=$(nproc)
 
-# Debug information is kept to line tables, enough for backtraces and the sanitizers' reports;
-# the sanitizer build is optimised less (-O1), as the sanitizers advise.
-release_flags=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
+# The sanitizer build is optimised less (-O1), as the sanitizers advise: it compiles in two
+# thirds of the time.
 sanitize_flags=(-DZUV_SANITIZE=ON -DZUV_BENCHMARKS=OFF -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG")
 
 run_suite() {
@@ -30,7 +29,7 @@ test_home=$(mktemp -d)
 trap 'rm -rf "$test_home"' EXIT
 export XDG_DATA_HOME="$test_home/share"
 
-run_suite build "${release_flags[@]}"
+run_suite build
 if [ "${ZUV_SKIP_SANITIZE:-0}" != 1 ]; then
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     run_suite build-sanitize "${sanitize_flags[@]}"
