@@ -27,6 +27,7 @@
 #include "platform/paths.h"
 #include "support/message_of.h"
 #include "support/temp_dir.h"
+#include "support/xml_text.h"
 
 namespace zuv {
 namespace {
@@ -35,18 +36,8 @@ namespace fs = std::filesystem;
 using Strings = std::vector<std::string>;
 using testsupport::ScopedEnv;
 using testsupport::TempDir;
-
-// Scrambled text may hold "<" or "&": as element text it must be escaped.
-std::string XmlText(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '<') out += "&lt;";
-    else if (c == '>') out += "&gt;";
-    else if (c == '&') out += "&amp;";
-    else out += c;
-  }
-  return out;
-}
+// Scrambled text may hold "<" or "&": as element text it is escaped.
+using testsupport::XmlText;
 
 constexpr const char* kFreshXml =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<ZUVSettings>\r\n</ZUVSettings>\r\n";

@@ -13,6 +13,7 @@
 
 #include "platform/exception.h"
 #include "platform/paths.h"
+#include "support/file_modes.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -21,20 +22,8 @@ using namespace platform;
 using testsupport::ScopedEnv;
 using testsupport::TempDir;
 
-mode_t ModeOf(const std::string& hostPath) {
-  struct stat info;
-  return stat(hostPath.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
-}
-
-// The usual file mode mask for the life of the object.
-class ScopedUmask {
- public:
-  explicit ScopedUmask(mode_t mask) : old_(umask(mask)) {}
-  ~ScopedUmask() { umask(old_); }
-
- private:
-  mode_t old_;
-};
+using testsupport::ModeOf;
+using testsupport::ScopedUmask;
 
 class FilesTest : public ::testing::Test {
  protected:

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "support/file_modes.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -17,20 +18,8 @@ bool IsFolder(const std::string& hostPath) {
   return stat(hostPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-mode_t ModeOf(const std::string& hostPath) {
-  struct stat info;
-  return stat(hostPath.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
-}
-
-// The usual file mode mask for the life of the object.
-class ScopedUmask {
- public:
-  explicit ScopedUmask(mode_t mask) : old_(umask(mask)) {}
-  ~ScopedUmask() { umask(old_); }
-
- private:
-  mode_t old_;
-};
+using testsupport::ModeOf;
+using testsupport::ScopedUmask;
 
 TEST(PathText, SplittingAtTheLastSeparatorOrDriveColon) {
   struct Case {

@@ -24,6 +24,7 @@
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "support/temp_dir.h"
+#include "support/xml_text.h"
 #include "upvex/activity_report.h"
 #include "upvex/integration_dialogs.h"
 
@@ -116,17 +117,7 @@ class ActivityService {
   std::vector<std::string> bodies_;
 };
 
-// Text as XML element content.
-inline std::string XmlText(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '&') out += "&amp;";
-    else if (c == '<') out += "&lt;";
-    else if (c == '>') out += "&gt;";
-    else out += c;
-  }
-  return out;
-}
+using testsupport::XmlText;
 
 inline constexpr const char* kDefinitions =
     "[Available]\r\n1=10\r\n2=5\r\n3=13\r\n4=6\r\n"
