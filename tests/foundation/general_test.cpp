@@ -70,7 +70,7 @@ TEST(GetVersionInfoValue, EmptyWithoutAUsEnglishTable) {
 TEST(GetVersionInfoValue, ReadsTheRunningProgram) {
   const std::string self = platform::ProgramPath();
   EXPECT_EQ(GetVersionInfoValue(self, 0), "Harwelt Software");
-  EXPECT_EQ(GetVersionInfoValue(self, 6), "foundation_general_test");
+  EXPECT_EQ(GetVersionInfoValue(self, 6), "foundation_tests");
   EXPECT_FALSE(GetVersionInfoValue(self, kFileVersionKey).empty());
   EXPECT_EQ(GetVersionInfoValue(self, 9), "");  // no Comments
 }

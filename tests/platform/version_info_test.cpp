@@ -41,7 +41,7 @@ TEST(ReadVersionValue, ReadsTheBlockOfThisProgram) {
   for (const std::string& file : {std::string("/proc/self/exe"), ProgramPath()}) {
     std::string version = ReadVersionValue(file, kUs, "FileVersion");
     EXPECT_TRUE(IsFourPartVersion(version)) << file << ": " << version;
-    EXPECT_EQ(ReadVersionValue(file, kUs, "FileDescription"), "version_info_test") << file;
+    EXPECT_EQ(ReadVersionValue(file, kUs, "FileDescription"), "platform_tests") << file;
     EXPECT_EQ(ReadVersionValue(file, kUs, "CompanyName"), "Harwelt Software") << file;
   }
 }
