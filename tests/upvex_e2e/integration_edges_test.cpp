@@ -36,15 +36,6 @@ std::optional<std::string> BuiltRaterFolder() {
 #endif
 }
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 class IntegrationEdges : public ServiceFixture {
  protected:
   void SetUp() override {

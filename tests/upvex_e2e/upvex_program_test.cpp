@@ -26,15 +26,6 @@ namespace {
 TEST(UploadWithShippedData, NeedsTheLaidOutRaterFolder) { GTEST_SKIP() << "no rater folder in this build"; }
 #else
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 class UploadWithShippedData : public ServiceFixture {
  protected:
   UploadWithShippedData() {
