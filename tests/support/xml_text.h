@@ -1,4 +1,4 @@
-// Text written into a test's XML file as element content.
+// Text written into a test's XML file as element content or a double-quoted attribute value.
 #pragma once
 
 #include <string>
@@ -12,6 +12,7 @@ inline std::string XmlText(std::string_view text) {
     if (c == '&') out += "&amp;";
     else if (c == '<') out += "&lt;";
     else if (c == '>') out += "&gt;";
+    else if (c == '"') out += "&quot;";
     else out += c;
   }
   return out;

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "support/xml_text.h"
+
 #include "engine/request_signing.h"
 #include "foundation/logger.h"
 #include "foundation/scrambler.h"
@@ -82,17 +84,7 @@ inline std::string ReadText(const std::string& path) {
   return s.str();
 }
 
-inline std::string XmlEscaped(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '<') out += "&lt;";
-    else if (c == '>') out += "&gt;";
-    else if (c == '&') out += "&amp;";
-    else if (c == '"') out += "&quot;";
-    else out += c;
-  }
-  return out;
-}
+inline std::string XmlEscaped(std::string_view text) { return testsupport::XmlText(text); }
 
 // The rows of the window's settings grid as name=value texts.
 inline std::vector<std::string> GridRows(const zuv::TfrmMain& window) {
