@@ -5,7 +5,8 @@
 //   EmptyQtWidgetsProgramStart, a separate program that links only Qt Widgets and makes and
 //   ends a QApplication (start to exit). The integration mode loads no part of the browser
 //   engine: the counter webengine_mapped says whether Quorin.exe had any Qt WebEngine, Quick
-//   or QML library (or the engine module) mapped when the rater had started.
+//   or QML library (or the engine module) mapped when the rater had started, libcurl_mapped
+//   whether it had libcurl (loaded when the first request goes out).
 // - UpvexSilentUpload: Upvex.exe carrierid=SAMPLE silent=1 against the sample carrier service,
 //   from start to exit.
 // - UploadParts: the same upload in-process, split into its parts: start-up (window, request
@@ -27,6 +28,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -174,10 +176,10 @@ class RaterCopy {
   std::unique_ptr<SampleService> service_;
 };
 
-// Whether the process has any library of the browser engine mapped.
-bool MapsTheBrowserEngine(pid_t pid) {
+// Whether the process has any of `libraries` mapped.
+bool MapsAnyOf(pid_t pid, std::initializer_list<const char*> libraries) {
   const std::string maps = ReadFile("/proc/" + std::to_string(pid) + "/maps");
-  for (const char* library : {"libQt6WebEngine", "libQt6Quick", "libQt6Qml", "zuv_browser_engine"})
+  for (const char* library : libraries)
     if (maps.find(library) != std::string::npos) return true;
   return false;
 }
@@ -198,6 +200,7 @@ void QuorinStartToRaterStarted(benchmark::State& state) {
     return;
   }
   bool engineMapped = false;
+  bool curlMapped = false;
   for (auto _ : state) {
     fs::remove(rater.Record());
     const auto start = Clock::now();
@@ -205,11 +208,13 @@ void QuorinStartToRaterStarted(benchmark::State& state) {
     while (!fs::exists(rater.Record()) && Clock::now() - start < std::chrono::seconds(30))
       std::this_thread::sleep_for(std::chrono::microseconds(200));
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-    engineMapped |= MapsTheBrowserEngine(quorin.Pid());
+    engineMapped |= MapsAnyOf(quorin.Pid(), {"libQt6WebEngine", "libQt6Quick", "libQt6Qml", "zuv_browser_engine"});
+    curlMapped |= MapsAnyOf(quorin.Pid(), {"libcurl"});
     quorin.Wait();
     if (!fs::exists(rater.Record())) state.SkipWithError("the rater was not started");
   }
   state.counters["webengine_mapped"] = engineMapped ? 1 : 0;
+  state.counters["libcurl_mapped"] = curlMapped ? 1 : 0;
 }
 BENCHMARK(QuorinStartToRaterStarted)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 

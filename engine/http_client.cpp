@@ -1,6 +1,5 @@
 #include "engine/http_client.h"
 
-#include <curl/curl.h>
 #include <openssl/ssl.h>
 #include <openssl/x509_vfy.h>
 
@@ -10,6 +9,7 @@
 #include <memory>
 #include <mutex>
 
+#include "engine/curl_library.h"
 #include "platform/utf8.h"
 
 namespace zuv {
@@ -17,22 +17,17 @@ namespace zuv {
 namespace {
 
 struct CurlEasyDeleter {
-  void operator()(CURL* h) const { curl_easy_cleanup(h); }
+  void operator()(CURL* h) const { CurlLibrary().easy_cleanup(h); }
 };
 struct CurlSlistDeleter {
-  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+  void operator()(curl_slist* l) const { CurlLibrary().slist_free_all(l); }
 };
 struct CurlMimeDeleter {
-  void operator()(curl_mime* m) const { curl_mime_free(m); }
+  void operator()(curl_mime* m) const { CurlLibrary().mime_free(m); }
 };
 using CurlEasy = std::unique_ptr<CURL, CurlEasyDeleter>;
 using CurlSlist = std::unique_ptr<curl_slist, CurlSlistDeleter>;
 using CurlMime = std::unique_ptr<curl_mime, CurlMimeDeleter>;
-
-void GlobalInit() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 // --- Certificate errors to ignore, kept on the TLS context for the verify callback
 
@@ -133,7 +128,7 @@ size_t WriteHeader(char* data, size_t size, size_t count, void* user) {
 int TransferInfo(void* user, curl_off_t, curl_off_t, curl_off_t ultotal, curl_off_t ulnow) {
   auto& t = *static_cast<Transfer*>(user);
   curl_off_t connected = 0;
-  curl_easy_getinfo(t.handle, CURLINFO_CONNECT_TIME_T, &connected);
+  CurlLibrary().easy_getinfo(t.handle, CURLINFO_CONNECT_TIME_T, &connected);
   if (connected == 0 || ulnow != t.lastUp) {
     t.lastUp = ulnow;
     t.Moved();
@@ -149,19 +144,20 @@ int TransferInfo(void* user, curl_off_t, curl_off_t, curl_off_t ultotal, curl_of
 }
 
 void Check(CURLcode code) {
-  if (code != CURLE_OK) throw EHttpError(curl_easy_strerror(code));
+  if (code != CURLE_OK) throw EHttpError(CurlLibrary().easy_strerror(code));
 }
 
 CurlMime BuildForm(CURL* handle, const std::vector<THttpFormPart>& parts) {
-  CurlMime mime(curl_mime_init(handle));
+  const TCurlLibrary& curl = CurlLibrary();
+  CurlMime mime(curl.mime_init(handle));
   if (!mime) throw EHttpError("Out of memory");
   for (const auto& part : parts) {
-    curl_mimepart* p = curl_mime_addpart(mime.get());
+    curl_mimepart* p = curl.mime_addpart(mime.get());
     if (p == nullptr) throw EHttpError("Out of memory");
-    Check(curl_mime_name(p, part.name.c_str()));
-    Check(curl_mime_data(p, part.data.data(), part.data.size()));
-    if (!part.fileName.empty()) Check(curl_mime_filename(p, part.fileName.c_str()));
-    if (!part.contentType.empty()) Check(curl_mime_type(p, part.contentType.c_str()));
+    Check(curl.mime_name(p, part.name.c_str()));
+    Check(curl.mime_data(p, part.data.data(), part.data.size()));
+    if (!part.fileName.empty()) Check(curl.mime_filename(p, part.fileName.c_str()));
+    if (!part.contentType.empty()) Check(curl.mime_type(p, part.contentType.c_str()));
   }
   return mime;
 }
@@ -217,8 +213,8 @@ THttpResponse PerformHttpRequest(const THttpRequest& request) {
   // The method goes onto the request line as it is: anything but a token could add lines.
   if (!IsHttpToken(request.method)) throw platform::Exception("The parameter is incorrect.");
   TraceRequest(request);
-  GlobalInit();
-  CurlEasy easy(curl_easy_init());
+  const TCurlLibrary& curl = CurlLibrary();
+  CurlEasy easy(curl.easy_init());
   if (!easy) throw EHttpError("Cannot start an HTTP request");
   CURL* h = easy.get();
 
@@ -228,66 +224,66 @@ THttpResponse PerformHttpRequest(const THttpRequest& request) {
   transfer.receiveTimeoutMs = request.receiveTimeoutMs;
   char errorText[CURL_ERROR_SIZE] = {};
 
-  Check(curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText));
-  Check(curl_easy_setopt(h, CURLOPT_URL, request.url.c_str()));
-  Check(curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https"));
-  Check(curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https"));
-  Check(curl_easy_setopt(h, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1));
-  Check(curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L));
-  Check(curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, request.followRedirects ? 1L : 0L));
-  Check(curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L));
-  Check(curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, WriteBody));
-  Check(curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer));
-  Check(curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, WriteHeader));
-  Check(curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer));
+  Check(curl.easy_setopt(h, CURLOPT_ERRORBUFFER, errorText));
+  Check(curl.easy_setopt(h, CURLOPT_URL, request.url.c_str()));
+  Check(curl.easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https"));
+  Check(curl.easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https"));
+  Check(curl.easy_setopt(h, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1));
+  Check(curl.easy_setopt(h, CURLOPT_NOSIGNAL, 1L));
+  Check(curl.easy_setopt(h, CURLOPT_FOLLOWLOCATION, request.followRedirects ? 1L : 0L));
+  Check(curl.easy_setopt(h, CURLOPT_MAXREDIRS, 10L));
+  Check(curl.easy_setopt(h, CURLOPT_WRITEFUNCTION, WriteBody));
+  Check(curl.easy_setopt(h, CURLOPT_WRITEDATA, &transfer));
+  Check(curl.easy_setopt(h, CURLOPT_HEADERFUNCTION, WriteHeader));
+  Check(curl.easy_setopt(h, CURLOPT_HEADERDATA, &transfer));
 
   // TLS: verified unless the request names the errors to ignore.
-  Check(curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L));
-  Check(curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST,
+  Check(curl.easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L));
+  Check(curl.easy_setopt(h, CURLOPT_SSL_VERIFYHOST,
                          (request.ignoreCertErrors & kCertIgnoreCommonName) ? 0L : 2L));
   const unsigned chainIgnore = request.ignoreCertErrors & (kCertIgnoreUnknownCA | kCertIgnoreDate |
                                                            kCertIgnoreWrongUsage);
   if (chainIgnore != 0) {
-    Check(curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, SslContextFunction));
-    Check(curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA,
+    Check(curl.easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, SslContextFunction));
+    Check(curl.easy_setopt(h, CURLOPT_SSL_CTX_DATA,
                            reinterpret_cast<void*>(static_cast<std::uintptr_t>(chainIgnore))));
   }
 
   if (request.connectTimeoutMs > 0)
-    Check(curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, request.connectTimeoutMs));
+    Check(curl.easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, request.connectTimeoutMs));
   if (request.sendTimeoutMs > 0 || request.receiveTimeoutMs > 0) {
-    Check(curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, TransferInfo));
-    Check(curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer));
-    Check(curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L));
+    Check(curl.easy_setopt(h, CURLOPT_XFERINFOFUNCTION, TransferInfo));
+    Check(curl.easy_setopt(h, CURLOPT_XFERINFODATA, &transfer));
+    Check(curl.easy_setopt(h, CURLOPT_NOPROGRESS, 0L));
   }
 
   if (!request.user.empty()) {
-    Check(curl_easy_setopt(h, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC)));
-    Check(curl_easy_setopt(h, CURLOPT_USERNAME, request.user.c_str()));
-    Check(curl_easy_setopt(h, CURLOPT_PASSWORD, request.password.c_str()));
+    Check(curl.easy_setopt(h, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC)));
+    Check(curl.easy_setopt(h, CURLOPT_USERNAME, request.user.c_str()));
+    Check(curl.easy_setopt(h, CURLOPT_PASSWORD, request.password.c_str()));
   }
 
   // Method and body.
   CurlMime form;
   if (request.multipart) {
     form = BuildForm(h, request.formParts);
-    Check(curl_easy_setopt(h, CURLOPT_MIMEPOST, form.get()));
+    Check(curl.easy_setopt(h, CURLOPT_MIMEPOST, form.get()));
   } else if (platform::utf8::SameTextAscii(request.method, "GET")) {
-    Check(curl_easy_setopt(h, CURLOPT_HTTPGET, 1L));
+    Check(curl.easy_setopt(h, CURLOPT_HTTPGET, 1L));
   } else if (platform::utf8::SameTextAscii(request.method, "HEAD")) {
-    Check(curl_easy_setopt(h, CURLOPT_NOBODY, 1L));
+    Check(curl.easy_setopt(h, CURLOPT_NOBODY, 1L));
   } else {
-    Check(curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size())));
-    Check(curl_easy_setopt(h, CURLOPT_COPYPOSTFIELDS, request.body.c_str()));
+    Check(curl.easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size())));
+    Check(curl.easy_setopt(h, CURLOPT_COPYPOSTFIELDS, request.body.c_str()));
   }
   if (!platform::utf8::SameTextAscii(request.method, "GET") &&
       !platform::utf8::SameTextAscii(request.method, "HEAD") &&
       !platform::utf8::SameTextAscii(request.method, "POST"))
-    Check(curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method.c_str()));
+    Check(curl.easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method.c_str()));
 
   CurlSlist headers;
-  auto addHeader = [&headers](const std::string& line) {
-    curl_slist* next = curl_slist_append(headers.get(), line.c_str());
+  auto addHeader = [&headers, &curl](const std::string& line) {
+    curl_slist* next = curl.slist_append(headers.get(), line.c_str());
     if (next == nullptr) throw EHttpError("Out of memory");
     (void)headers.release();
     headers.reset(next);
@@ -295,16 +291,16 @@ THttpResponse PerformHttpRequest(const THttpRequest& request) {
   addHeader("Expect:");  // no waiting for a continue answer before the body
   for (const auto& [name, value] : request.headers)
     addHeader(value.empty() ? name + ";" : name + ": " + value);
-  Check(curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get()));
+  Check(curl.easy_setopt(h, CURLOPT_HTTPHEADER, headers.get()));
 
-  const CURLcode result = curl_easy_perform(h);
+  const CURLcode result = curl.easy_perform(h);
   if (result != CURLE_OK) {
     if (transfer.stalled) throw EHttpError("The operation timed out");
-    std::string message = curl_easy_strerror(result);
+    std::string message = curl.easy_strerror(result);
     if (errorText[0] != '\0') message += std::string(": ") + errorText;
     throw EHttpError(message);
   }
-  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &transfer.response.status);
+  curl.easy_getinfo(h, CURLINFO_RESPONSE_CODE, &transfer.response.status);
   return std::move(transfer.response);
 }
 

@@ -6,10 +6,9 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "support/mapped_libraries.h"
 #include "support/qt_wait.h"
 #include "support/temp_dir.h"
 #include "toolkit/form.h"
@@ -21,14 +20,7 @@ using namespace tk;
 
 constexpr char kChildVariable[] = "ZUV_BROWSER_MODULE_CHILD";
 
-std::string Maps() {
-  std::ifstream maps("/proc/self/maps");
-  std::stringstream text;
-  text << maps.rdbuf();
-  return text.str();
-}
-
-bool Maps(const std::string& library) { return Maps().find(library) != std::string::npos; }
+bool Maps(const std::string& library) { return testsupport::MapsLibrary(library); }
 
 TEST(BrowserEngineModule, TheEngineIsMappedOnlyWhenAPageIsShown) {
   testsupport::ScopedEnv child(kChildVariable, "1");
