@@ -26,7 +26,7 @@ namespace {
 constexpr const char* kRemoveMark = "REMOVENODE";
 
 // File names in scripts are relative to the program's folder.
-void UseProgramFolder() { (void)platform::SetCurrentDir(platform::ProgramFolder()); }
+void UseProgramFolderForDocuments() { (void)platform::SetCurrentDir(platform::ProgramFolder()); }
 
 // A Boolean argument: a number (true unless 0) or True / False in any case.
 bool ReadBool(const std::string& text) {
@@ -73,7 +73,7 @@ std::string TzuvXML_cpIII::ReleaseXMLDoc(const std::string&, const TStringList& 
 
 std::string TzuvXML_cpIII::LoadFile(const std::string&, const TStringList& p) {
   TDocEntry& entry = EntryByAlias(p[0]);
-  UseProgramFolder();
+  UseProgramFolderForDocuments();
   try {
     entry.doc->LoadFile(p[1]);
   } catch (const EParserException&) {
@@ -102,7 +102,7 @@ std::string TzuvXML_cpIII::SaveFile(const std::string&, const TStringList& p) {
   TzuvXMLDocument& doc = DocumentByAlias(p[0]);
   const std::string& path = p[1];
   const std::string flags = Upper(p[2]);
-  UseProgramFolder();
+  UseProgramFolderForDocuments();
   const std::string folderPart = platform::ExtractFilePath(path);
   const std::string folder = folderPart.empty() ? std::string() : platform::ExpandFileName(folderPart);
   if (!folder.empty() && !platform::DirectoryExists(folder)) {

@@ -11,12 +11,12 @@ namespace utf8 = platform::utf8;
 
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 
 std::string Digits(std::string_view text) {
   std::string digits;
   for (char c : text)
-    if (IsDigit(c)) digits += c;
+    if (IsAsciiDigit(c)) digits += c;
   return digits;
 }
 

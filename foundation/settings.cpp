@@ -176,7 +176,7 @@ void TSettingsObj::PrepareLayerFile(TzuvDataStorage& storage, TeSettingScope eSc
 std::string TSettingsObj::FreshLayerText() {
   if (FStorageType == stINI) return {};
   if (FRootSection.empty()) FRootSection = std::string(kDefaultRoot);
-  return MakeXMLShell("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", FRootSection);
+  return MakeXMLShell(kUtf8XmlHeader, FRootSection);
 }
 
 void TSettingsObj::WriteLayerFile(const std::string& fileName, TeSettingScope eScope,

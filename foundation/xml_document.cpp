@@ -25,12 +25,8 @@ using namespace xmldetail;
 
 namespace {
 
-const xmlChar* X(const std::string& s) { return reinterpret_cast<const xmlChar*>(s.c_str()); }
+using xmldetail::X;
 
-std::string_view DropLeadingSlash(std::string_view path) {
-  if (!path.empty() && path.front() == '/') path.remove_prefix(1);
-  return path;
-}
 
 constexpr int kSaveAttempts = 3;
 
@@ -204,7 +200,7 @@ TzuvXMLNode* TzuvXMLDocument::ImportNode(TzuvXMLNode* oImport, bool bDeep) {
 }
 
 std::string TzuvXMLDocument::NormalizeDocPath(std::string_view path, std::string_view rootName) {
-  path = DropLeadingSlash(path);
+  path = PathDropLeadingSlash(path);
   const std::size_t slash = path.find('/');
   if (slash != std::string_view::npos &&
       platform::utf8::SameTextAscii(path.substr(0, slash), rootName))
@@ -216,7 +212,7 @@ TzuvXMLNode* TzuvXMLDocument::GetElement(std::string_view sPath) {
   if (sPath.empty()) return nullptr;
   TzuvXMLNode* root = DocumentElement();
   const std::string rootName = root->NodeName();
-  const std::string_view path = DropLeadingSlash(sPath);
+  const std::string_view path = PathDropLeadingSlash(sPath);
   if (platform::utf8::SameTextAscii(path, rootName)) return root->WrapDomNode(root->DomNode());
   return root->GetElement(PathAddSlash(NormalizeDocPath(path, rootName)));
 }

@@ -9,6 +9,9 @@
 
 namespace zuv::xmldetail {
 
+// A string as libxml2's character type (both are UTF-8 bytes).
+inline const xmlChar* X(const std::string& s) { return reinterpret_cast<const xmlChar*>(s.c_str()); }
+
 // Parses a whole document. The encoding comes from the byte-order mark or the declaration
 // (UTF-8 when neither). Nothing outside the bytes is read: no network, no external DTD, no
 // external entity. Internal entities are replaced and the internal DTD's attribute defaults

@@ -20,7 +20,7 @@ using namespace xmldetail;
 
 namespace {
 
-const xmlChar* X(const std::string& s) { return reinterpret_cast<const xmlChar*>(s.c_str()); }
+using xmldetail::X;
 
 bool IsText(const xmlNode* node) { return node != nullptr && node->type == XML_TEXT_NODE; }
 bool IsElement(const xmlNode* node) { return node != nullptr && node->type == XML_ELEMENT_NODE; }

@@ -7,25 +7,21 @@
 
 namespace zuv {
 
-namespace {
-
-std::string_view DropLeadingSlash(std::string_view path) {
+std::string_view PathDropLeadingSlash(std::string_view path) {
   if (!path.empty() && path.front() == '/') path.remove_prefix(1);
   return path;
 }
-
-}  // namespace
 
 std::string PathAddSlash(std::string_view path) { return AddTrailingChar(path, U'/'); }
 
 std::string PathFirst(std::string_view path) {
   if (path.empty()) return {};
-  return TextBeforeOrAll(DropLeadingSlash(path), "/");
+  return TextBeforeOrAll(PathDropLeadingSlash(path), "/");
 }
 
 std::string PathRest(std::string_view path) {
   if (path.empty()) return {};
-  return TextAfterOrEmpty(DropLeadingSlash(path), "/");
+  return TextAfterOrEmpty(PathDropLeadingSlash(path), "/");
 }
 
 std::string MakeXMLShell(std::string_view header, std::string_view rootName) {

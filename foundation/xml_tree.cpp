@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "foundation/xml_io.h"
 #include "foundation/xml_node.h"
 #include "platform/utf8.h"
 
@@ -15,7 +16,7 @@ namespace zuv::xmldetail {
 
 namespace {
 
-const xmlChar* X(const std::string& s) { return reinterpret_cast<const xmlChar*>(s.c_str()); }
+using xmldetail::X;
 const char* C(const xmlChar* s) { return reinterpret_cast<const char*>(s); }
 
 // Deep copies of trees deeper than this are refused: libxml2 copies recursively.

@@ -20,6 +20,7 @@
 
 #include "platform/exception.h"
 #include "platform/paths.h"
+#include "platform/dir_handle.h"
 #include "platform/utf8.h"
 
 namespace platform {
@@ -47,10 +48,6 @@ class UniqueFd {
 
  private:
   int fd_;
-};
-
-struct DirCloser {
-  void operator()(DIR* dir) const { closedir(dir); }
 };
 
 std::string ErrorText(int error) { return std::error_code(error, std::generic_category()).message(); }
@@ -423,7 +420,7 @@ bool MatchesMask(std::string_view name, std::string_view mask) {
 std::vector<FolderEntry> ListFolder(std::string_view folder, std::string_view mask) {
   std::vector<FolderEntry> entries;
   std::string host = HostPath(folder.empty() ? std::string_view(".") : folder);
-  std::unique_ptr<DIR, DirCloser> dir(opendir(host.c_str()));
+  DirHandle dir(opendir(host.c_str()));
   if (!dir) return entries;
   if (host.back() != '/') host += '/';
   while (const dirent* entry = readdir(dir.get())) {

@@ -13,7 +13,8 @@
 #include "platform/text_trim.h"
 
 namespace platform {
-namespace {
+// Named, not anonymous: MemIniFile::Data holds them.
+namespace ini_detail {
 
 struct Entry {
   std::string key;    // the whole line when it has no "="
@@ -26,7 +27,10 @@ struct Section {
   std::vector<Entry> entries;
 };
 
-}  // namespace
+}  // namespace ini_detail
+
+using ini_detail::Entry;
+using ini_detail::Section;
 
 struct MemIniFile::Data {
   std::string fileName;

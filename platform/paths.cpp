@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/dir_handle.h"
 #include "platform/utf8.h"
 
 namespace platform {
@@ -30,13 +31,9 @@ bool NameExists(const std::string& hostPath) {
   return lstat(hostPath.empty() ? "." : hostPath.c_str(), &info) == 0;
 }
 
-struct DirCloser {
-  void operator()(DIR* dir) const { closedir(dir); }
-};
-
 // The entry of `folder` whose name equals `name` without regard to ASCII case, or empty.
 std::string FindNameIgnoringCase(const std::string& folder, std::string_view name) {
-  std::unique_ptr<DIR, DirCloser> dir(opendir(folder.empty() ? "." : folder.c_str()));
+  DirHandle dir(opendir(folder.empty() ? "." : folder.c_str()));
   if (!dir) return {};
   while (const dirent* entry = readdir(dir.get())) {
     if (utf8::SameTextAscii(entry->d_name, name)) return entry->d_name;

@@ -16,7 +16,6 @@ namespace zuv {
 
 namespace {
 
-constexpr std::string_view kXmlHeader = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
 
 }  // namespace
 
@@ -36,7 +35,7 @@ std::string BuildLogEntry(std::string_view message, std::string_view data1,
                           std::string_view data2, std::string_view data3,
                           std::string_view data4, std::string_view detail) {
   TzuvXMLDocument doc;
-  doc.StringToDOM(MakeXMLShell(kXmlHeader, "UniversalLogger"));
+  doc.StringToDOM(MakeXMLShell(kUtf8XmlHeader, "UniversalLogger"));
   TzuvXMLNode* entry = AppendElement(doc, doc.DocumentElement(), "LogEntry");
   AppendElement(doc, entry, "Source", "QUORIN");
   AppendElement(doc, entry, "Message", message);
@@ -56,7 +55,7 @@ std::string BuildActivityReport(std::string_view password, std::string_view p1,
                                 std::string_view p5) {
   const std::string entry = BuildLogEntry("Integration Activity", p1, p2, p3, p4, p5);
   TzuvXMLDocument doc;
-  doc.StringToDOM(MakeXMLShell(kXmlHeader, "HarweltSoftware"));
+  doc.StringToDOM(MakeXMLShell(kUtf8XmlHeader, "HarweltSoftware"));
   TzuvXMLNode* ferrolink = AppendElement(doc, doc.DocumentElement(), "Ferrolink");
   TzuvXMLNode* vantora = AppendElement(doc, ferrolink, "Vantora");
   TzuvXMLNode* signon = AppendElement(doc, vantora, "Signon");

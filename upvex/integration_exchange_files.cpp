@@ -19,8 +19,7 @@
 namespace zuv {
 namespace {
 
-constexpr std::string_view kXmlHeader = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
-constexpr std::string_view kLineBreak = "\r\n";
+constexpr std::string_view kCrLf = "\r\n";
 
 // The data file's name less its last four characters, "_Out" and its extension, in its
 // folder. The cut stays inside the name, so that a short name never moves the request out of
@@ -38,7 +37,7 @@ std::string ServiceRequestFileName(std::string_view dataFile) {
 std::string ServiceRequestText(std::string_view dataLine, std::string_view vendor,
                                std::string_view option, std::string_view version) {
   TzuvXMLDocument doc;
-  doc.StringToDOM(MakeXMLShell(kXmlHeader, "VantoraService"));
+  doc.StringToDOM(MakeXMLShell(kUtf8XmlHeader, "VantoraService"));
   TzuvXMLNode* parameters = AppendElement(doc, doc.DocumentElement(), "Parameters");
   AppendElement(doc, parameters, "Parameter", "vendorId=" + std::string(vendor));
   AppendElement(doc, parameters, "Parameter", "dataFlow=roundtrip");
@@ -49,7 +48,7 @@ std::string ServiceRequestText(std::string_view dataLine, std::string_view vendo
   std::string text;
   for (const std::string& line : platform::SplitTextLines(doc.DOMToBytes())) {
     text += line;
-    text += kLineBreak;
+    text += kCrLf;
   }
   return text;
 }
@@ -112,7 +111,7 @@ void RewriteAppliedResultFile(std::string_view resultFile) {
     if (c == '|') first += "\u00FE";
     else first += c;
   }
-  platform::WriteFileAtomically(resultFile, platform::Utf8ToAnsi(first) + std::string(kLineBreak));
+  platform::WriteFileAtomically(resultFile, platform::Utf8ToAnsi(first) + std::string(kCrLf));
 }
 
 void WriteExportFile(std::string_view text, std::string_view path) {

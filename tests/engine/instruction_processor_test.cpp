@@ -18,8 +18,8 @@
 namespace zuv {
 namespace {
 
-const std::string kDataDir = ZUV_TEST_DATA_DIR;
-const std::string kScript = kDataDir + "/processor_script.xml";
+const std::string kProcessorData = ZUV_TEST_DATA_DIR;
+const std::string kProcessorScript = kProcessorData + "/processor_script.xml";
 
 // A routine set of an application that writes its destruction into a shared trace, noting
 // whether the engine's system set (which owns GlobalLogger) is still alive at that moment.
@@ -95,8 +95,8 @@ TEST_F(InstructionProcessorTest, ProcessNeedsTheFileThenThePath) {
 }
 
 TEST_F(InstructionProcessorTest, StartUpRunsTheInitModuleAndSetsTheRunPath) {
-  processor_->SetInstructionFile(kScript);
-  EXPECT_EQ(processor_->InstructionFile(), kScript);
+  processor_->SetInstructionFile(kProcessorScript);
+  EXPECT_EQ(processor_->InstructionFile(), kProcessorScript);
   EXPECT_EQ(Var("startups"), "x");
   EXPECT_EQ(processor_->InstructionPath(), "Requests/Main");
 
@@ -107,10 +107,10 @@ TEST_F(InstructionProcessorTest, StartUpRunsTheInitModuleAndSetsTheRunPath) {
   EXPECT_EQ(Var("runs"), "xx");
 
   // The same file in other letter case: no second start-up.
-  std::string otherCase = kScript;
+  std::string otherCase = kProcessorScript;
   for (char& c : otherCase) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   processor_->SetInstructionFile(otherCase);
-  EXPECT_EQ(processor_->InstructionFile(), kScript);
+  EXPECT_EQ(processor_->InstructionFile(), kProcessorScript);
   EXPECT_EQ(Var("startups"), "x");
 
   // Another path runs another module until the application sets another one.
@@ -192,7 +192,7 @@ TEST_F(InstructionProcessorTest, ProcessingInstructionAttributes) {
 }
 
 TEST_F(InstructionProcessorTest, ProcessAndExecutePassErrorsThrough) {
-  processor_->SetInstructionFile(kScript);
+  processor_->SetInstructionFile(kProcessorScript);
   processor_->SetInstructionPath("Requests/Failing");
   EXPECT_EQ(ErrorMessageOf([&] { processor_->Process(); }), "Request failed");
   EXPECT_EQ(Var("before"), "1");
@@ -255,7 +255,7 @@ TEST_F(InstructionProcessorTest, DefinedSetsAreAskedAfterTheEngineSetsInDefiniti
   EXPECT_EQ(processor_->Interface(1).Data(), &second);
 
   // Both sets know Probe: the one defined first answers.
-  processor_->SetInstructionFile(kScript);
+  processor_->SetInstructionFile(kProcessorScript);
   processor_->SetInstructionPath("Requests/Probe");
   processor_->Process();
   EXPECT_EQ(Var("probe"), "first");

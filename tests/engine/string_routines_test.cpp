@@ -34,7 +34,7 @@ class StringRoutinesTest : public ::testing::Test {
   TzuvIIStrUtils_cpII set_;
 };
 
-struct Case {
+struct RoutineCase {
   const char* routine;
   std::vector<std::string> args;
   std::string expected;
@@ -76,7 +76,7 @@ TEST_F(StringRoutinesTest, OneArgumentTooManyRaisesTheCountError) {
 }
 
 TEST_F(StringRoutinesTest, CaseAndComparison) {
-  const Case cases[] = {
+  const RoutineCase cases[] = {
       {"Uppercase", {"abc äöü xyz"}, "ABC äöü XYZ"},  // ASCII letters only
       {"LowerCase", {"ABC ÄÖÜ"}, "abc ÄÖÜ"},
       {"SameText", {"Hello", "hELLO"}, "1"},
@@ -102,11 +102,11 @@ TEST_F(StringRoutinesTest, CaseAndComparison) {
       {"EndsText", {"Ω", "ωmega ω"}, "1"},
       {"EndsText", {"", "abc"}, "0"},
   };
-  for (const Case& c : cases) EXPECT_EQ(Call(c.routine, c.args), c.expected) << c.routine << " " << c.args[0];
+  for (const RoutineCase& c : cases) EXPECT_EQ(Call(c.routine, c.args), c.expected) << c.routine << " " << c.args[0];
 }
 
 TEST_F(StringRoutinesTest, CuttingAndFilling) {
-  const Case cases[] = {
+  const RoutineCase cases[] = {
       {"Pad", {"7", "0", "3", "left"}, "007"},
       {"Pad", {"7", "0", "3", "RIGHT"}, "700"},
       {"Pad", {"7", "0", "3", ""}, "007"},
@@ -158,12 +158,12 @@ TEST_F(StringRoutinesTest, CuttingAndFilling) {
       {"StringLength", {"héllo"}, "5"},
       {"StringLength", {"a" + kSmile}, "3"},
   };
-  for (const Case& c : cases)
+  for (const RoutineCase& c : cases)
     EXPECT_EQ(Call(c.routine, c.args), c.expected) << c.routine << " " << c.args[0] << " " << c.args[1];
 }
 
 TEST_F(StringRoutinesTest, SearchingAndReplacing) {
-  const Case cases[] = {
+  const RoutineCase cases[] = {
       {"PosEx", {"a", "banana", "3"}, "4"},
       {"PosEx", {"a", "banana", "0"}, "2"},
       {"PosEx", {"a", "banana", "1"}, "2"},
@@ -185,12 +185,12 @@ TEST_F(StringRoutinesTest, SearchingAndReplacing) {
       {"StringReplace", {"abc", "", "x"}, "abc"},
       {"StringReplace", {"aaa", "A", "aa"}, "aaaaaa"},  // replaced text is not searched again
   };
-  for (const Case& c : cases)
+  for (const RoutineCase& c : cases)
     EXPECT_EQ(Call(c.routine, c.args), c.expected) << c.routine << " " << c.args[0] << " " << c.args[1];
 }
 
 TEST_F(StringRoutinesTest, Encodings) {
-  const Case cases[] = {
+  const RoutineCase cases[] = {
       {"HexStringEncode", {"A"}, "41"},
       {"HexStringEncode", {"\n~"}, "0A7E"},
       {"HexStringEncode", {"\xC4\x80"}, "100"},  // U+0100
@@ -230,13 +230,13 @@ TEST_F(StringRoutinesTest, Encodings) {
       {"HTMLDecode", {"&#128512;"}, kSmile},
       {"HTMLDecode", {"plain é"}, "plain é"},
   };
-  for (const Case& c : cases) EXPECT_EQ(Call(c.routine, c.args), c.expected) << c.routine << " " << c.args[0];
+  for (const RoutineCase& c : cases) EXPECT_EQ(Call(c.routine, c.args), c.expected) << c.routine << " " << c.args[0];
   EXPECT_EQ(Call("HTMLEncode", {Call("HTMLDecode", {"&lt;&#65;&gt;"})}), "&lt;A&gt;");
   EXPECT_EQ(Call("HTTPDecode", {Call("HTTPEncode", {"x = 1 & y"})}), "x = 1 & y");
 }
 
 TEST_F(StringRoutinesTest, Errors) {
-  const Case cases[] = {
+  const RoutineCase cases[] = {
       {"LeftStr", {"abc", "x"}, "'x' is not a valid integer value"},
       {"Pad", {"7", "0", "three", "left"}, "'three' is not a valid integer value"},
       {"HexStringDecode", {"4G"}, "'$4G' is not a valid integer value"},
@@ -251,7 +251,7 @@ TEST_F(StringRoutinesTest, Errors) {
       {"HTMLDecode", {"&#1114112;"}, "Invalid HTML encoded character (&#) at position 0"},
       {"HTMLDecode", {"&#zz;"}, "'zz' is not a valid integer value"},
   };
-  for (const Case& c : cases) EXPECT_EQ(ErrorOf(c.routine, c.args), c.expected) << c.routine << " " << c.args[0];
+  for (const RoutineCase& c : cases) EXPECT_EQ(ErrorOf(c.routine, c.args), c.expected) << c.routine << " " << c.args[0];
 }
 
 // The set answers calls that the parser hands it.

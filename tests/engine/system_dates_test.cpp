@@ -24,15 +24,15 @@ namespace {
 
 using testsupport::ScopedTimeZone;
 
-struct Case {
+struct DateCase {
   const char* statement;
   const char* expected;
 };
 
 class SystemDatesTest : public EngineFixture {
  protected:
-  void ExpectResults(const std::vector<Case>& cases) {
-    for (const Case& c : cases) EXPECT_EQ(Resolve(c.statement), c.expected) << c.statement;
+  void ExpectResults(const std::vector<DateCase>& cases) {
+    for (const DateCase& c : cases) EXPECT_EQ(Resolve(c.statement), c.expected) << c.statement;
   }
 };
 
@@ -58,7 +58,7 @@ class ScopedFormatSettings {
 };
 
 TEST_F(SystemDatesTest, DaysAndSecondsBetweenAreWholeAndNeverNegative) {
-  const std::vector<Case> cases = {
+  const std::vector<DateCase> cases = {
       {"[DaysBetween(\"1/15/2024\",\"1/15/2024\")]", "0"},
       {"[DaysBetween(\"1/15/2024\",\"1/20/2024\")]", "5"},
       {"[DaysBetween(\"1/20/2024\",\"1/15/2024\")]", "5"},
@@ -80,7 +80,7 @@ TEST_F(SystemDatesTest, DaysAndSecondsBetweenAreWholeAndNeverNegative) {
 }
 
 TEST_F(SystemDatesTest, IncDayMonthAndYearMoveValidDatesOnly) {
-  const std::vector<Case> cases = {
+  const std::vector<DateCase> cases = {
       {"[IncDay(\"1/31/2024\",\"1\")]", "2/1/2024"},
       {"[IncDay(\"3/1/2024\",\"-1\")]", "2/29/2024"},
       {"[IncDay(\"1/1/2024\",\"366\")]", "1/1/2025"},
@@ -199,7 +199,7 @@ TEST_F(SystemDatesTest, GetISOUTCTimeIsUtcWithoutFractionOrZone) {
 }
 
 TEST_F(SystemDatesTest, SumAndMultiply) {
-  const std::vector<Case> cases = {
+  const std::vector<DateCase> cases = {
       {"[Sum()]", "0"},
       {"[Multiply()]", "1"},
       {"[Sum(\"1.5\",\"1.5\")]", "3"},
@@ -219,7 +219,7 @@ TEST_F(SystemDatesTest, SumAndMultiply) {
 }
 
 TEST_F(SystemDatesTest, USA2NumKeepsDigitsAndDropsThousandsSeparators) {
-  const std::vector<Case> cases = {
+  const std::vector<DateCase> cases = {
       {"[USA2Num(\"12,345\")]", "12345"},
       {"[USA2Num(\"-1,000\")]", "-1000"},
       {"[USA2Num(\"+7\")]", "7"},

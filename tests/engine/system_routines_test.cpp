@@ -17,7 +17,7 @@
 namespace zuv {
 namespace {
 
-const std::string kScript = std::string(ZUV_TEST_DATA_DIR) + "/engine_script.xml";
+const std::string kEngineScript = std::string(ZUV_TEST_DATA_DIR) + "/engine_script.xml";
 
 // An engine over the test script, with its temporary folder (and so "Messages.txt") in a
 // fresh folder and the given process command line.
@@ -25,7 +25,7 @@ class SystemRoutinesTest : public EngineFixture {
  protected:
   explicit SystemRoutinesTest(const std::string& commandLine = "prog")
       : EngineFixture(commandLine) {
-    engine_->SetFileName(kScript);
+    engine_->SetFileName(kEngineScript);
   }
   ~SystemRoutinesTest() override { TzuvIISystem_cpII::SetConsoleProgram(false); }
 
@@ -210,7 +210,7 @@ TEST_F(SystemRoutinesTest, ScriptPathExistsLooksInTheRunningFile) {
   RunModule("Modules/Exists");
   EXPECT_EQ(Var("hasInner"), "1");
   EXPECT_EQ(Var("hasNone"), "0");
-  EXPECT_EQ(Resolve("[ThisScriptFileName()]"), kScript);
+  EXPECT_EQ(Resolve("[ThisScriptFileName()]"), kEngineScript);
 }
 
 TEST_F(SystemRoutinesTest, RepeatRunsTheBodyWithTheLoopVariable) {

@@ -16,9 +16,9 @@
 namespace zuv {
 namespace {
 
-const std::string kDataDir = std::string(ZUV_TEST_DATA_DIR) + "/xml_routines/";
-const std::string kPolicy = kDataDir + "policy.xml";
-const std::string kBroken = kDataDir + "broken.xml";
+const std::string kXmlData = std::string(ZUV_TEST_DATA_DIR) + "/xml_routines/";
+const std::string kPolicy = kXmlData + "policy.xml";
+const std::string kBroken = kXmlData + "broken.xml";
 
 struct Step {
   std::string statement;
@@ -787,7 +787,7 @@ TEST_F(XmlRoutinesTest, CDATAContentByAlias) {
 
 TEST_F(XmlRoutinesTest, ScriptBuildsSavesAndReadsARequest) {
   Var("outFile", dir_.Path("request.xml"));
-  engine_->SetFileName(kDataDir + "request_script.xml");
+  engine_->SetFileName(kXmlData + "request_script.xml");
   engine_->SetInstructionPath("Build/Request");
   engine_->Run();
   TParserObj& parser = engine_->Parser();

@@ -17,8 +17,8 @@ using testui::Entries;
 using testui::ShownItems;
 using Texts = std::vector<std::string>;
 
-const std::string kDataDir = ZUV_TEST_DATA_DIR;
-const std::string kValues = kDataDir + "/ui_values.xml";
+const std::string kPopulatorData = ZUV_TEST_DATA_DIR;
+const std::string kValues = kPopulatorData + "/ui_values.xml";
 const std::string kValuesPath = "Forms/Values";
 
 class UIPopulatorTest : public ::testing::Test {
@@ -148,7 +148,7 @@ TEST_F(UIPopulatorTest, NamesAndPathsChangeOnlyWhenTheyDiffer) {
   populator_.LoadComponentValues(form_->cboState);
   EXPECT_EQ(Entries(form_->cboState->Items()), (Texts{"Other file part#9"}));
 
-  populator_.SetDefinitionName(kDataDir + "/ui_values_other.xml");
+  populator_.SetDefinitionName(kPopulatorData + "/ui_values_other.xml");
   populator_.SetValuesPath("Forms/Values");
   form_->cboState->Items()->Clear();
   populator_.LoadComponentValues(form_->cboState);

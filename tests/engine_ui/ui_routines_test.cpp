@@ -24,7 +24,7 @@ using testui::Entries;
 using testui::ShownItems;
 using Texts = std::vector<std::string>;
 
-const std::string kDataDir = ZUV_TEST_DATA_DIR;
+const std::string kRoutinesData = ZUV_TEST_DATA_DIR;
 
 // A statement that calls the routine with literal arguments, every double quote doubled.
 std::string CallStatement(const std::string& routine, const Texts& args) {
@@ -62,7 +62,7 @@ class UIRoutinesTest : public ::testing::Test {
     return CallError("SetControlProperty", {control, prop, value});
   }
   void UseValuesFile() {
-    processor_->SetRunVariable("UIDefFilePath", kDataDir);
+    processor_->SetRunVariable("UIDefFilePath", kRoutinesData);
     Call("SetSelectionValuesFileName", {"ui_values.xml"});
     Call("SetSelectionValuesPath", {"Forms/Values"});
   }
@@ -249,7 +249,7 @@ TEST_F(UIRoutinesTest, SelectionValuesComeFromTheRunVariablesOnce) {
   EXPECT_EQ(processor_->GetRunVariable("ValuesPath"), "Forms/Values");
   Call("PopulateSelectionValues", {"", ""});
   ASSERT_NE(Set().Populator(), nullptr);
-  EXPECT_EQ(Set().Populator()->LoaderDefinitionFile(), kDataDir + "/ui_values.xml");
+  EXPECT_EQ(Set().Populator()->LoaderDefinitionFile(), kRoutinesData + "/ui_values.xml");
   EXPECT_EQ(ShownItems(form_->cboState), (Texts{"Alabama", "Alaska", "Arizona"}));
   EXPECT_EQ(Entries(form_->cboPlain->Items()), (Texts{"Auto=A#0", "Home=H#0"}));
 
@@ -263,10 +263,10 @@ TEST_F(UIRoutinesTest, SelectionValuesComeFromTheRunVariablesOnce) {
 
   // Named in the call, a file is used as given (not joined to the folder).
   form_->cboState->Items()->Clear();
-  Call("PopulateSelectionValues", {kDataDir + "/ui_values_other.xml", ""});
+  Call("PopulateSelectionValues", {kRoutinesData + "/ui_values_other.xml", ""});
   EXPECT_EQ(Entries(form_->cboState->Items()), (Texts{"From the second file#42"}));
   form_->cboState->Items()->Clear();
-  Call("PopulateSelectionValues", {kDataDir + "/ui_values.xml", "Forms/OtherValues"});
+  Call("PopulateSelectionValues", {kRoutinesData + "/ui_values.xml", "Forms/OtherValues"});
   EXPECT_EQ(Entries(form_->cboState->Items()), (Texts{"Other file part#9"}));
 }
 
@@ -321,7 +321,7 @@ TEST_F(UIRoutinesTest, LoadComponentValuesByTagOrId) {
 }
 
 TEST_F(UIRoutinesTest, WithoutAValuesPathLoadingFails) {
-  processor_->SetRunVariable("UIDefFilePath", kDataDir);
+  processor_->SetRunVariable("UIDefFilePath", kRoutinesData);
   processor_->SetRunVariable("ValuesFileName", "ui_values.xml");
   EXPECT_EQ(CallError("LoadComponentValues", {"cboNone", "Items", "7"}),
             "ValuesPath not specified on GetValues");

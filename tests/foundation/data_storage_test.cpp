@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "foundation/xml_errors.h"
+#include "support/file_modes.h"
 #include "support/message_of.h"
 #include "support/temp_dir.h"
 
@@ -449,11 +450,7 @@ TEST_F(DataStorageTest, IniWritesLoadAndFlush) {
 
 // --- Saves that change nothing, files not yet written, files that are no files
 
-// The inode of a file: an atomic rewrite puts a new one in place.
-ino_t InodeOf(const std::string& path) {
-  struct stat info;
-  return stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
-}
+using testsupport::InodeOf;
 
 TEST_F(DataStorageTest, FlushWritesNothingWhenNoValueChanged) {
   struct Case {

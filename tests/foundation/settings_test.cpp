@@ -25,6 +25,7 @@
 #include "platform/date_time.h"
 #include "platform/exception.h"
 #include "platform/paths.h"
+#include "support/file_modes.h"
 #include "support/message_of.h"
 #include "support/temp_dir.h"
 #include "support/xml_text.h"
@@ -475,10 +476,7 @@ TEST_F(SettingsTest, OtherLoadFailuresPassUnchanged) {
 
 // --- Saves that change nothing, read-only folders
 
-ino_t InodeOf(const std::string& path) {
-  struct stat info;
-  return stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
-}
+using testsupport::InodeOf;
 
 TEST_F(XmlLayers, SaveThatChangesNoValueWritesNothing) {
   const ino_t app = InodeOf(ProgramFile("Tessaraa.xml"));

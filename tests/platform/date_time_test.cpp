@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "platform/exception.h"
+#include "support/date_at.h"
 #include "support/scoped_time_zone.h"
 
 namespace platform {
@@ -15,9 +16,7 @@ namespace {
 using namespace std::chrono;
 using testsupport::ScopedTimeZone;
 
-DateTime At(int y, int m, int d, int h = 0, int n = 0, int s = 0, int ms = 0) {
-  return ComposeDateTime(EncodeDate(y, m, d), EncodeTime(h, n, s, ms));
-}
+using testsupport::At;
 
 struct Parts {
   int y, m, d, h, n, s, ms;

@@ -7,13 +7,12 @@
 #include <fmt/format.h>
 
 #include "platform/exception.h"
+#include "support/date_at.h"
 
 namespace platform {
 namespace {
 
-DateTime At(int y, int m, int d, int h = 0, int n = 0, int s = 0, int ms = 0) {
-  return ComposeDateTime(EncodeDate(y, m, d), EncodeTime(h, n, s, ms));
-}
+using testsupport::At;
 
 // Tuesday, 5 March 2024, 14:07:09.045.
 const DateTime kSample = At(2024, 3, 5, 14, 7, 9, 45);

@@ -46,7 +46,7 @@ struct Dialog {
   }
 };
 
-void Later(std::function<void()> action, int ms = 0) { QTimer::singleShot(ms, qApp, std::move(action)); }
+using tktest::Later;
 
 TEST(FormTest, ModalLoopEndsWhenTheModalResultIsSet) {
   Dialog dialog;

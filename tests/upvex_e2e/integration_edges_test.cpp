@@ -8,7 +8,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,27 +20,10 @@ namespace fs = std::filesystem;
 namespace e2e {
 namespace {
 
-// The rater folder the build lays out: ZUV_RATER_DIR when the build names it, else the
-// "rater" folder of the build tree this test program lies in.
-std::optional<std::string> BuiltRaterFolder() {
-#ifdef ZUV_RATER_DIR
-  return std::string(ZUV_RATER_DIR);
-#else
-  std::error_code ec;
-  for (fs::path dir = fs::read_symlink("/proc/self/exe", ec).parent_path(); !ec && dir.has_relative_path();
-       dir = dir.parent_path()) {
-    if (fs::exists(dir / "rater" / "Quorin.exe")) return (dir / "rater").string();
-  }
-  return std::nullopt;
-#endif
-}
-
 class IntegrationEdges : public ServiceFixture {
  protected:
   void SetUp() override {
-    const std::optional<std::string> built = BuiltRaterFolder();
-    if (!built) GTEST_SKIP() << "no laid-out rater folder in this build";
-    rater_.AddPrograms(*built);
+    rater_.AddPrograms(ZUV_RATER_DIR);
     fs::create_directories(tmp_);
   }
 

@@ -16,19 +16,10 @@ namespace fs = std::filesystem;
 namespace e2e {
 namespace {
 
-// The rater folder the build lays out, beside this test program's build folder.
-std::string BuiltRaterFolder() {
-#ifdef ZUV_RATER_DIR
-  return ZUV_RATER_DIR;
-#else
-  return (fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "rater").string();
-#endif
-}
-
 class ShippedUpload : public ServiceFixture {
  protected:
   ShippedUpload() {
-    rater_.AddPrograms(BuiltRaterFolder());
+    rater_.AddPrograms(ZUV_RATER_DIR);
     fs::create_directories(tmp_);
   }
 

@@ -24,7 +24,7 @@ using platform::ModalResult;
 using testsupport::ScopedEnv;
 using testsupport::TempDir;
 
-void Later(std::function<void()> action) { QTimer::singleShot(0, qApp, std::move(action)); }
+using tktest::Later;
 
 void ClickWidget(tk::TControl* control) {
   static_cast<QAbstractButton*>(control->Widget())->click();

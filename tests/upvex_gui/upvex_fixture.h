@@ -6,9 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QImage>
-#include <QThread>
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +17,7 @@
 #include <vector>
 
 #include "support/xml_text.h"
+#include "toolkit/support/qt_wait.h"
 
 #include "engine/request_signing.h"
 #include "foundation/logger.h"
@@ -37,21 +36,8 @@ namespace upvextest {
 
 namespace fs = std::filesystem;
 
-// Processes events until `done` holds or `timeoutMs` passes; returns done().
-inline bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 10000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > timeoutMs) return done();
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QThread::msleep(2);
-  }
-  return true;
-}
-
-inline void Pump(int ms) {
-  WaitUntil([] { return false; }, ms);
-}
+using tktest::Pump;
+using tktest::WaitUntil;
 
 // Runs `action` once the form runs its modal loop (checked every 20 ms from the event loop).
 // The check goes with the form.

@@ -31,7 +31,7 @@ constexpr const char* kConfirmation =
     "The updated data from Rating will not appear in your Management System.  Are you sure you "
     "want to Cancel?";
 
-void Later(std::function<void()> action, int ms = 0) { QTimer::singleShot(ms, qApp, std::move(action)); }
+using tktest::Later;
 
 TfrmIntegrationPoll* ShownDialog() {
   return dynamic_cast<TfrmIntegrationPoll*>(tk::ControlOfWidget(QApplication::activeModalWidget()));

@@ -28,10 +28,10 @@ namespace zuv {
 
 namespace {
 
-constexpr std::string_view kLogPrefix = "(upvexmain) ";
+constexpr std::string_view kWindowLogPrefix = "(upvexmain) ";
 constexpr std::string_view kTitle = "Corvana Web Services Upload";
 
-void Log(std::string_view text) { TransformerLog(fmt::format("{}{}", kLogPrefix, text)); }
+void Log(std::string_view text) { TransformerLog(fmt::format("{}{}", kWindowLogPrefix, text)); }
 
 // A run variable read as a switch: "1", "-1", "X", "T", "TRUE", "Y", "YES" are on, empty text,
 // "0", "F", "FALSE", "N", "NO" off; any other text raises the conversion error.

@@ -27,7 +27,7 @@ std::unique_ptr<TzuvUIInstructionProcessor> gProcessor;
 bool gDebugMode = false;
 bool gBusy = false;
 
-constexpr std::string_view kLogPrefix = "(upvexsupport) ";
+constexpr std::string_view kBridgeLogPrefix = "(upvexsupport) ";
 
 void ShowOperationError(const std::string& message) {
   platform::MessageRequest request;
@@ -76,7 +76,7 @@ std::string TransformerInstructionFile() {
 }
 
 void TransformerStart(TfrmMain& Form) {
-  TransformerLog(fmt::format("{}TransformerStart", kLogPrefix));
+  TransformerLog(fmt::format("{}TransformerStart", kBridgeLogPrefix));
   gProcessor = std::make_unique<TzuvUIInstructionProcessor>();
   try {
     DefineRoutineSets(*gProcessor, Form);
@@ -94,16 +94,16 @@ void TransformerStart(TfrmMain& Form) {
 }
 
 void TransformerStop() {
-  TransformerLog(fmt::format("{}TransformerStop", kLogPrefix));
+  TransformerLog(fmt::format("{}TransformerStop", kBridgeLogPrefix));
   std::unique_ptr<TzuvUIInstructionProcessor> processor = std::move(gProcessor);
   processor.reset();
 }
 
 bool TransformerProcess(std::string_view CarrierID, std::string_view Operation) {
-  TransformerLog(fmt::format("{}TransformerProcess {} {}", kLogPrefix, CarrierID, Operation));
+  TransformerLog(fmt::format("{}TransformerProcess {} {}", kBridgeLogPrefix, CarrierID, Operation));
   if (!gProcessor) return false;
   if (gBusy) {
-    TransformerLog(fmt::format("{}{} refused: another operation is running", kLogPrefix, Operation));
+    TransformerLog(fmt::format("{}{} refused: another operation is running", kBridgeLogPrefix, Operation));
     return false;
   }
   gBusy = true;
@@ -131,12 +131,12 @@ bool TransformerProcess(std::string_view CarrierID, std::string_view Operation) 
 bool TransformerBusy() { return gBusy; }
 
 void TransformerSetRunVariable(std::string_view Name, std::string_view Value) {
-  TransformerLog(fmt::format("{}SetRunVariable {}={}", kLogPrefix, Name, Value));
+  TransformerLog(fmt::format("{}SetRunVariable {}={}", kBridgeLogPrefix, Name, Value));
   if (gProcessor) gProcessor->SetRunVariable(Name, Value);
 }
 
 void TransformerGetRunVariable(std::string_view Name, std::string& Value) {
-  TransformerLog(fmt::format("{}GetRunVariable {}", kLogPrefix, Name));
+  TransformerLog(fmt::format("{}GetRunVariable {}", kBridgeLogPrefix, Name));
   if (gProcessor) Value = gProcessor->GetRunVariable(Name);
 }
 

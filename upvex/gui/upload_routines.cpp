@@ -28,7 +28,7 @@ namespace {
 using platform::utf8::AsciiLowerCase;
 using platform::utf8::AsciiUpperCase;
 
-constexpr std::string_view kLogPrefix = "(iiupvex_cpi) ";
+constexpr std::string_view kRoutinesLogPrefix = "(iiupvex_cpi) ";
 // How long CopyBrowser waits for a busy browser before it opens the page as it stands.
 constexpr std::chrono::seconds kCopyBrowserWait{30};
 
@@ -104,7 +104,7 @@ void TUpvexInterface::PopulateLists() {
   AddRoutines<Self>(kRoutines);
 }
 
-void TUpvexInterface::Log(const std::string& text) { TransformerLog(fmt::format("{}{}", kLogPrefix, text)); }
+void TUpvexInterface::Log(const std::string& text) { TransformerLog(fmt::format("{}{}", kRoutinesLogPrefix, text)); }
 
 TfrmMain* TUpvexInterface::Window() const { return dynamic_cast<TfrmMain*>(Form()); }
 

@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QThread>
+#include <QTimer>
 
 namespace tktest {
 
@@ -26,6 +27,8 @@ void Pump(int ms) {
     QThread::msleep(2);
   }
 }
+
+void Later(std::function<void()> action, int ms) { QTimer::singleShot(ms, qApp, std::move(action)); }
 
 int PixelsUnlike(const QImage& image, const QColor& background) {
   const QImage rgb = image.convertToFormat(QImage::Format_RGB32);

@@ -8,9 +8,11 @@
 namespace tktest {
 
 // Processes events until `done` holds or `timeoutMs` passes; returns `done()`.
-bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 5000);
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 10000);
 // Processes events for `ms` milliseconds.
 void Pump(int ms);
+// Runs `action` from the event loop after `ms` milliseconds.
+void Later(std::function<void()> action, int ms = 0);
 // The pixels of `image` whose colour differs from `background`.
 int PixelsUnlike(const QImage& image, const QColor& background);
 // The pixels of `image` of exactly `color`.
