@@ -5,8 +5,7 @@
 //   EmptyQtWidgetsProgramStart, a separate program that links only Qt Widgets and makes and
 //   ends a QApplication (start to exit). The integration mode loads no part of the browser
 //   engine: the counter webengine_mapped says whether Quorin.exe had any Qt WebEngine, Quick
-//   or QML library (or the engine module) mapped when the rater had started, libcurl_mapped
-//   whether it had libcurl (loaded when the first request goes out).
+//   or QML library (or the engine module) mapped when the rater had started.
 // - UpvexSilentUpload: Upvex.exe carrierid=SAMPLE silent=1 against the sample carrier service,
 //   from start to exit.
 // - UploadParts: the same upload in-process, split into its parts: start-up (window, request
@@ -200,7 +199,6 @@ void QuorinStartToRaterStarted(benchmark::State& state) {
     return;
   }
   bool engineMapped = false;
-  bool curlMapped = false;
   for (auto _ : state) {
     fs::remove(rater.Record());
     const auto start = Clock::now();
@@ -209,12 +207,10 @@ void QuorinStartToRaterStarted(benchmark::State& state) {
       std::this_thread::sleep_for(std::chrono::microseconds(200));
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
     engineMapped |= MapsAnyOf(quorin.Pid(), {"libQt6WebEngine", "libQt6Quick", "libQt6Qml", "zuv_browser_engine"});
-    curlMapped |= MapsAnyOf(quorin.Pid(), {"libcurl"});
     quorin.Wait();
     if (!fs::exists(rater.Record())) state.SkipWithError("the rater was not started");
   }
   state.counters["webengine_mapped"] = engineMapped ? 1 : 0;
-  state.counters["libcurl_mapped"] = curlMapped ? 1 : 0;
 }
 BENCHMARK(QuorinStartToRaterStarted)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 

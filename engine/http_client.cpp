@@ -1,7 +1,5 @@
 #include "engine/http_client.h"
 
-#include <openssl/ssl.h>
-#include <openssl/x509_vfy.h>
 
 #include <algorithm>
 #include <chrono>
@@ -10,6 +8,7 @@
 #include <mutex>
 
 #include "engine/curl_library.h"
+#include "engine/openssl_library.h"
 #include "platform/utf8.h"
 
 namespace zuv {
@@ -29,10 +28,12 @@ using CurlEasy = std::unique_ptr<CURL, CurlEasyDeleter>;
 using CurlSlist = std::unique_ptr<curl_slist, CurlSlistDeleter>;
 using CurlMime = std::unique_ptr<curl_mime, CurlMimeDeleter>;
 
-// --- Certificate errors to ignore, kept on the TLS context for the verify callback
+// --- Certificate errors to ignore, kept on the TLS context for the verify callback. These run
+// only for a request that set them up, which loaded OpenSSL first.
 
 int CertIgnoreIndex() {
-  static const int index = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
+  static const int index =
+      OpenSslLibrary().crypto_get_ex_new_index(CRYPTO_EX_INDEX_SSL_CTX, 0, nullptr, nullptr, nullptr, nullptr);
   return index;
 }
 
@@ -57,22 +58,24 @@ unsigned CertErrorFlag(int error) {
 
 int VerifyCallback(int preverifyOk, X509_STORE_CTX* store) {
   if (preverifyOk) return 1;
+  const TOpenSslLibrary& openssl = OpenSslLibrary();
   auto* ssl = static_cast<SSL*>(
-      X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
+      openssl.x509_store_ctx_get_ex_data(store, openssl.ssl_get_ex_data_x509_store_ctx_idx()));
   if (ssl == nullptr) return 0;
-  const auto ignore = static_cast<unsigned>(
-      reinterpret_cast<std::uintptr_t>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), CertIgnoreIndex())));
-  const unsigned flag = CertErrorFlag(X509_STORE_CTX_get_error(store));
+  const auto ignore = static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(
+      openssl.ssl_ctx_get_ex_data(openssl.ssl_get_ssl_ctx(ssl), CertIgnoreIndex())));
+  const unsigned flag = CertErrorFlag(openssl.x509_store_ctx_get_error(store));
   if (flag == 0 || (ignore & flag) == 0) return 0;
   // Cleared, so that the handshake's verify result reports only errors not ignored.
-  X509_STORE_CTX_set_error(store, X509_V_OK);
+  openssl.x509_store_ctx_set_error(store, X509_V_OK);
   return 1;
 }
 
 CURLcode SslContextFunction(CURL*, void* sslctx, void* userptr) {
+  const TOpenSslLibrary& openssl = OpenSslLibrary();
   auto* ctx = static_cast<SSL_CTX*>(sslctx);
-  SSL_CTX_set_ex_data(ctx, CertIgnoreIndex(), userptr);
-  SSL_CTX_set_verify(ctx, SSL_CTX_get_verify_mode(ctx), VerifyCallback);
+  openssl.ssl_ctx_set_ex_data(ctx, CertIgnoreIndex(), userptr);
+  openssl.ssl_ctx_set_verify(ctx, openssl.ssl_ctx_get_verify_mode(ctx), VerifyCallback);
   return CURLE_OK;
 }
 
@@ -244,6 +247,7 @@ THttpResponse PerformHttpRequest(const THttpRequest& request) {
   const unsigned chainIgnore = request.ignoreCertErrors & (kCertIgnoreUnknownCA | kCertIgnoreDate |
                                                            kCertIgnoreWrongUsage);
   if (chainIgnore != 0) {
+    (void)CertIgnoreIndex();  // loads OpenSSL here, where a failure can be raised
     Check(curl.easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, SslContextFunction));
     Check(curl.easy_setopt(h, CURLOPT_SSL_CTX_DATA,
                            reinterpret_cast<void*>(static_cast<std::uintptr_t>(chainIgnore))));

@@ -1,13 +1,12 @@
 #include "engine/request_signing.h"
 
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
+#include <string.h>
 
 #include <limits>
 #include <mutex>
 #include <optional>
 
+#include "engine/openssl_library.h"
 #include "platform/environment.h"
 #include "platform/exception.h"
 #include "platform/utf8.h"
@@ -32,7 +31,7 @@ class SecretText {
 
  private:
   void Wipe() {
-    if (!value_.empty()) OPENSSL_cleanse(value_.data(), value_.size());
+    if (!value_.empty()) explicit_bzero(value_.data(), value_.size());
     value_.clear();
   }
   std::string value_;
@@ -80,19 +79,20 @@ std::string RequestTextToSign(std::string_view a1, std::string_view a2, std::str
 std::string HmacBase64(THmacHash hash, std::string_view key, std::string_view message) {
   if (key.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
     throw platform::Exception("HMAC key too long");
-  const EVP_MD* md = hash == THmacHash::Sha1 ? EVP_sha1() : EVP_sha512();
+  const TOpenSslLibrary& openssl = OpenSslLibrary();
+  const EVP_MD* md = hash == THmacHash::Sha1 ? openssl.evp_sha1() : openssl.evp_sha512();
   unsigned char mac[EVP_MAX_MD_SIZE];
   unsigned int macLength = 0;
-  if (!md || !HMAC(md, key.data(), static_cast<int>(key.size()),
+  if (!md || !openssl.hmac(md, key.data(), static_cast<int>(key.size()),
                    reinterpret_cast<const unsigned char*>(message.data()), message.size(), mac,
                    &macLength))
     throw platform::Exception(hash == THmacHash::Sha1 ? "HMAC-SHA1 is not available"
                                                       : "HMAC-SHA512 is not available");
   // Four characters per three bytes, rounded up, plus the terminating zero.
   std::string encoded(((macLength + 2) / 3) * 4 + 1, '\0');
-  const int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(encoded.data()), mac,
+  const int length = openssl.evp_encode_block(reinterpret_cast<unsigned char*>(encoded.data()), mac,
                                      static_cast<int>(macLength));
-  OPENSSL_cleanse(mac, sizeof mac);
+  explicit_bzero(mac, sizeof mac);
   encoded.resize(static_cast<std::size_t>(length));
   return encoded;
 }
@@ -113,7 +113,7 @@ std::string SignWithRequestKey(THmacHash hash, std::string_view message) {
     std::optional<std::string> fromEnvironment = platform::GetEnvVar(kSigningKeyVariable);
     if (fromEnvironment) {
       key.Assign(*fromEnvironment);
-      OPENSSL_cleanse(fromEnvironment->data(), fromEnvironment->size());
+      explicit_bzero(fromEnvironment->data(), fromEnvironment->size());
     }
   }
   if (key.Value().empty())

@@ -7,7 +7,7 @@ packages=(
   libgtest-dev libbenchmark-dev
   libxml2-dev libcurl4-openssl-dev libssl-dev zlib1g-dev
   libfmt-dev libcpp-httplib-dev
-  qt6-base-dev qt6-webengine-dev libgl-dev
+  qt6-base-dev qt6-webengine-dev libgl-dev libfontconfig-dev
   xdg-utils tcl
 )
 

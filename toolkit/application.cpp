@@ -7,6 +7,7 @@
 #include "platform/exception.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "toolkit/font_warm_up.h"
 #include "toolkit/form.h"
 #include "toolkit/guard.h"
 #include "toolkit/qt_dialog_service.h"
@@ -49,6 +50,9 @@ void TApplication::Initialize(int& argc, char** argv) {
       setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     argc_ = &argc;
+    // The font configuration is read while Qt starts, and is there for the first control
+    // that measures text.
+    TFontConfigurationWarmUp fonts;
     ownApp_ = std::make_unique<QApplication>(*argc_, argv);
   }
   Initialize();
