@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "engine/http_client.h"
@@ -17,10 +16,9 @@ namespace {
 constexpr char kFreshProgramVariable[] = "ZUV_CURL_LOADING_CHILD";
 
 TEST(HttpClientLoading, LibcurlIsMappedOnlyOnceARequestGoesOut) {
-  testsupport::ScopedEnv child(kFreshProgramVariable, "1");
-  const std::string command = "'" + std::filesystem::read_symlink("/proc/self/exe").string() +
-                              "' --gtest_filter=HttpClientLoading.InAFreshProgram >/dev/null 2>&1";
-  EXPECT_EQ(std::system(command.c_str()), 0) << "run " << command << " with " << kFreshProgramVariable << "=1 to see why";
+  std::string command;
+  EXPECT_EQ(testsupport::RunInAFreshProgram("HttpClientLoading.InAFreshProgram", kFreshProgramVariable, &command), 0)
+      << "run " << command << " with " << kFreshProgramVariable << "=1 to see why";
 }
 
 TEST(HttpClientLoading, InAFreshProgram) {

@@ -1,10 +1,15 @@
-// Which shared libraries this process has mapped, for tests of what a program loads late.
+// Which shared libraries this process has mapped, and a fresh copy of the test program to look
+// at, for tests of what a program loads late.
 #pragma once
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <string_view>
+
+#include "support/temp_dir.h"
 
 namespace testsupport {
 
@@ -14,6 +19,18 @@ inline bool MapsLibrary(std::string_view library) {
   std::stringstream text;
   text << maps.rdbuf();
   return text.str().find(library) != std::string::npos;
+}
+
+// Runs the test `testName` ("Suite.Test") in a fresh copy of this test program, where no other
+// test has loaded anything yet, with the environment variable `marker` set to "1" (the test
+// skips itself without it). Returns the system() status: 0 when it passed. `command`, when
+// given, receives the command line to run by hand.
+inline int RunInAFreshProgram(const std::string& testName, const char* marker, std::string* command = nullptr) {
+  ScopedEnv child(marker, "1");
+  const std::string line = "'" + std::filesystem::read_symlink("/proc/self/exe").string() +
+                           "' --gtest_filter=" + testName + " >/dev/null 2>&1";
+  if (command) *command = line;
+  return std::system(line.c_str());
 }
 
 }  // namespace testsupport

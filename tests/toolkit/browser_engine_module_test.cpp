@@ -23,10 +23,9 @@ constexpr char kChildVariable[] = "ZUV_BROWSER_MODULE_CHILD";
 bool Maps(const std::string& library) { return testsupport::MapsLibrary(library); }
 
 TEST(BrowserEngineModule, TheEngineIsMappedOnlyWhenAPageIsShown) {
-  testsupport::ScopedEnv child(kChildVariable, "1");
-  const std::string command = "'" + std::filesystem::read_symlink("/proc/self/exe").string() +
-                              "' --gtest_filter=BrowserEngineModule.InAFreshProgram >/dev/null 2>&1";
-  EXPECT_EQ(std::system(command.c_str()), 0) << "run " << command << " with " << kChildVariable << "=1 to see why";
+  std::string command;
+  EXPECT_EQ(testsupport::RunInAFreshProgram("BrowserEngineModule.InAFreshProgram", kChildVariable, &command), 0)
+      << "run " << command << " with " << kChildVariable << "=1 to see why";
 }
 
 TEST(BrowserEngineModule, InAFreshProgram) {
