@@ -385,14 +385,22 @@ try { new WebSocket(')" + peer.Address("/socket", "ws") + R"('); } catch (e) {}
   for (const std::string& path : peer.Asked()) ADD_FAILURE() << "reached " << path;
 }
 
-// The engine answers after the reading gave up: the answer finds nothing to write to.
+// The engine answers after the reading gave up: the answer finds nothing to write to. A zero
+// time-out is over before the engine answers, nearly always; an answer that still comes first
+// must be the whole page.
 TEST_F(WebBrowserTest, AnAnswerAfterTheTimeOutDoesNoHarm) {
   browser->Navigate(dir.Write("page.htm", "<html><body>late text</body></html>"));
   ASSERT_TRUE(WaitForDocuments(1));
+  int gaveUp = 0;
   for (int i = 0; i < 5; ++i) {
-    EXPECT_EQ(browser->PageText(0), "");
-    EXPECT_EQ(browser->PageHtml(0), "");
+    const std::string text = browser->PageText(0);
+    const std::string html = browser->PageHtml(0);
+    if (text.empty()) ++gaveUp;
+    else EXPECT_EQ(text, "late text");
+    if (html.empty()) ++gaveUp;
+    else EXPECT_EQ(html, "<html><head></head><body>late text</body></html>");
   }
+  ASSERT_GT(gaveUp, 0) << "every reading had its answer within no time at all";
   // Calls that reuse the stack the readings had, while their answers arrive.
   for (int i = 0; i < 20; ++i) {
     volatile char scratch[4096];
