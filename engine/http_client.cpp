@@ -1,6 +1,5 @@
 #include "engine/http_client.h"
 
-
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
