@@ -27,7 +27,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <initializer_list>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -175,10 +174,10 @@ class RaterCopy {
   std::unique_ptr<SampleService> service_;
 };
 
-// Whether the process has any of `libraries` mapped.
-bool MapsAnyOf(pid_t pid, std::initializer_list<const char*> libraries) {
+// Whether the process has any library of the browser engine mapped.
+bool MapsTheBrowserEngine(pid_t pid) {
   const std::string maps = ReadFile("/proc/" + std::to_string(pid) + "/maps");
-  for (const char* library : libraries)
+  for (const char* library : {"libQt6WebEngine", "libQt6Quick", "libQt6Qml", "zuv_browser_engine"})
     if (maps.find(library) != std::string::npos) return true;
   return false;
 }
@@ -206,7 +205,7 @@ void QuorinStartToRaterStarted(benchmark::State& state) {
     while (!fs::exists(rater.Record()) && Clock::now() - start < std::chrono::seconds(30))
       std::this_thread::sleep_for(std::chrono::microseconds(200));
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-    engineMapped |= MapsAnyOf(quorin.Pid(), {"libQt6WebEngine", "libQt6Quick", "libQt6Qml", "zuv_browser_engine"});
+    engineMapped |= MapsTheBrowserEngine(quorin.Pid());
     quorin.Wait();
     if (!fs::exists(rater.Record())) state.SkipWithError("the rater was not started");
   }
