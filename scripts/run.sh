@@ -38,6 +38,8 @@ start_sample_service "$build/samples/carrier_service/carrier_service" "$service_
 
 # Upvex keeps the pages it shows (ZUV*) in the temporary folder; this run gets one of its own.
 upvex_env=(TMPDIR="$run/tmp" ZUV_SCREENSHOT="$screenshot")
+# The browser engine's sandbox refuses to run as root, with a display or without.
+[ "$(id -u)" -eq 0 ] && upvex_env+=(QTWEBENGINE_DISABLE_SANDBOX=1)
 upvex_limit=()
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   echo "Running Upvex.exe carrierid=SAMPLE: close its window when you have seen the quote."
@@ -45,23 +47,37 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
 else
   echo "No display: running Upvex.exe carrierid=SAMPLE silently on the offscreen platform."
   upvex_env+=(QT_QPA_PLATFORM=offscreen)
-  # The browser's sandbox refuses to run as root.
-  [ "$(id -u)" -eq 0 ] && upvex_env+=(QTWEBENGINE_DISABLE_SANDBOX=1)
   upvex_args=(carrierid=SAMPLE silent=1)
   # A failed upload shows the window, which nobody can close here.
   upvex_limit=(timeout 180)
 fi
 
-# What Upvex and its browser engine print goes to a log, shown when the upload fails.
+# What Upvex and its browser engine print goes to a file, shown when the upload fails, as does
+# Upvex's own log beside the program (each run writes it anew).
 upvex_output=$run/upvex-output.log
+upvex_log=$rater/Upvex.log
+run_started=$run/.upvex-started
+touch "$run_started"
 status=0
 (cd "$rater" && env "${upvex_env[@]}" "${upvex_limit[@]}" ./Upvex.exe "${upvex_args[@]}") \
   >"$upvex_output" 2>&1 || status=$?
 
 page=$(grep -l "Annual premium" "$run"/tmp/ZUV* 2>/dev/null | head -n 1 || true)
 if [ "$status" -ne 0 ] || [ -z "$page" ] || [ ! -s "$screenshot" ]; then
-  echo "Upvex did not show a quote (exit code $status). Its messages:" >&2
-  grep -v -e '^  \*' -e '^$' "$upvex_output" >&2 || true
+  if [ "$status" -eq 124 ]; then
+    echo "Upvex did not show a quote within 180 s and was stopped." >&2
+  else
+    echo "Upvex did not show a quote (exit code $status)." >&2
+  fi
+  echo "Its log ($upvex_log):" >&2
+  if [ -f "$upvex_log" ] && ! [ "$run_started" -nt "$upvex_log" ]; then
+    tr -d '\r' <"$upvex_log" >&2
+    echo >&2
+  else
+    echo "  (not written in this run)" >&2
+  fi
+  echo "What Upvex printed:" >&2
+  grep -v -e '^$' "$upvex_output" >&2 || echo "  (nothing)" >&2
   echo "What the carrier service saw:" >&2
   cat "$service_log" >&2
   exit 1
