@@ -49,10 +49,9 @@ start_sample_service "$build/samples/carrier_service/carrier_service" "$service_
   --rater-folder "$rater" --port "$port" --activity-log "$activity_log"
 
 run_env=(TMPDIR="$demo/tmp" ZUV_DRIVE_C="$demo/drive_c" ZUV_STAND_IN_RATER_RECORD="$rater_record")
-if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-  run_env+=(QT_QPA_PLATFORM=offscreen)
-  [ "$(id -u)" -eq 0 ] && run_env+=(QTWEBENGINE_DISABLE_SANDBOX=1)
-fi
+[ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && run_env+=(QT_QPA_PLATFORM=offscreen)
+# The round trip's second Upvex starts the browser engine, whose sandbox refuses to run as root.
+[ "$(id -u)" -eq 0 ] && run_env+=(QTWEBENGINE_DISABLE_SANDBOX=1)
 tolvane_args=(/SYSTEM SAMPLEAMS "$data_file")
 [ "$online" -eq 1 ] && tolvane_args+=(ratingtype=QZT /SR)
 
