@@ -245,6 +245,11 @@ void ReplaceWhole(std::string_view path, const std::string& target, const Rewrit
   if (folderFd.Valid()) (void)fsync(folderFd.Get());
 }
 
+// What ReplaceWhole fills a new file with: these bytes.
+auto WritingOf(std::string_view bytes) {
+  return [bytes](int fd) { return WriteAll(fd, bytes); };
+}
+
 // The entry at `target` opened to be written whole, without following a final link: our own
 // file (emptied) or a device as it is, a missing file created. Anything else there (a link
 // that is not followed, another user's file) is to be replaced by a new file instead.
@@ -405,7 +410,7 @@ void WriteFileBytes(std::string_view path, std::string_view bytes) {
   const std::string target = RewriteTarget(host);
   RewriteOpen out = OpenToRewrite(target, NewFileMode(target));
   if (out.replace) {
-    ReplaceWhole(path, target, ModeForRewrite(target), [bytes](int fd) { return WriteAll(fd, bytes); });
+    ReplaceWhole(path, target, ModeForRewrite(target), WritingOf(bytes));
     return;
   }
   if (!out.fd.Valid()) ThrowCreateError(path, out.error);
@@ -420,7 +425,7 @@ void AppendFileBytes(std::string_view path, std::string_view bytes) {
   const bool existed = lstat(target.c_str(), &info) == 0;
   // A link that is not followed leads to no file of ours to add to: a new one takes its place.
   if (existed && S_ISLNK(info.st_mode)) {
-    ReplaceWhole(path, target, ModeForRewrite(target), [bytes](int out) { return WriteAll(out, bytes); });
+    ReplaceWhole(path, target, ModeForRewrite(target), WritingOf(bytes));
     return;
   }
   UniqueFd fd(open(target.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC,
@@ -436,7 +441,7 @@ void WriteFileAtomically(std::string_view path, std::string_view bytes) {
   const std::string host = HostPath(path);
   if (host.empty()) ThrowCreateError(path, ENOENT);
   const std::string target = RewriteTarget(host);
-  ReplaceWhole(path, target, ModeForRewrite(target), [bytes](int fd) { return WriteAll(fd, bytes); });
+  ReplaceWhole(path, target, ModeForRewrite(target), WritingOf(bytes));
 }
 
 bool FileExists(std::string_view path) {

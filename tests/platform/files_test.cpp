@@ -166,8 +166,10 @@ TEST_F(FilesTest, WholeFileWritesIgnoreWhatOtherUsersPlanted) {
   };
   constexpr mode_t kSourceMode = 0604;
   const std::vector<Writer> writers{
-      {"WriteFileAtomically", [](const std::string& p, const std::string& b) { WriteFileAtomically(p, b); }, true},
-      {"WriteFileBytes", [](const std::string& p, const std::string& b) { WriteFileBytes(p, b); }, true},
+      {"WriteFileAtomically",
+       [](const std::string& p, const std::string& b) { WriteFileAtomically(p, b); }, true},
+      {"WriteFileBytes", [](const std::string& p, const std::string& b) { WriteFileBytes(p, b); },
+       true},
       {"CopyFile",
        [](const std::string& p, const std::string& b) {
          TempDir source;
@@ -192,8 +194,9 @@ TEST_F(FilesTest, WholeFileWritesIgnoreWhatOtherUsersPlanted) {
     ASSERT_EQ(lchown(d.Path(name).c_str(), owner, owner), 0);
   };
   const std::vector<Case> cases{
-      {"a link another user planted in a sticky shared folder", "sticky/out.txt", "sticky/out.txt", false,
-       0644, [&](const TempDir& d) { link(d, "sticky/out.txt", d.Path("own/mine.txt"), kOtherUser); }},
+      {"a link another user planted in a sticky shared folder", "sticky/out.txt", "sticky/out.txt",
+       false, 0644,
+       [&](const TempDir& d) { link(d, "sticky/out.txt", d.Path("own/mine.txt"), kOtherUser); }},
       {"a planted link with a relative target", "sticky/out.txt", "sticky/out.txt", false, 0644,
        [&](const TempDir& d) { link(d, "sticky/out.txt", "../own/mine.txt", kOtherUser); }},
       {"our own link in a folder of another user", "theirs/out.txt", "theirs/out.txt", false, 0644,
