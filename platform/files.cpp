@@ -15,7 +15,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
-#include <memory>
+#include <optional>
 #include <system_error>
 
 #include "platform/exception.h"
