@@ -10,6 +10,7 @@
 #include "platform/exception.h"
 #include "platform/files.h"
 #include "platform/ini_file.h"
+#include "platform/ini_text.h"
 #include "platform/text_trim.h"
 #include "platform/utf8.h"
 
@@ -92,13 +93,29 @@ void TzuvDataStorage::StartUnwritten(std::string_view sFileText) {
   FFiler = std::move(filer);
 }
 
+namespace {
+
+// Whether an XML document holds the text as it is: a character that XML cannot hold (an
+// invalid UTF-8 sequence, a control character other than TAB, LF and CR, U+FFFE, U+FFFF) is
+// stored as U+FFFD, and the item then reads back otherwise.
+bool XmlKeepsText(std::string_view text) {
+  if (!platform::utf8::IsValid(text)) return false;
+  for (const char32_t c : platform::utf8::ToCodePoints(text)) {
+    if ((c < 0x20 && c != U'\t' && c != U'\n' && c != U'\r') || c == 0xFFFE || c == 0xFFFF)
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool TzuvDataStorage::HoldsValue(std::string_view sPath, std::string_view sItem,
                                  std::string_view sValue) {
   TzuvDataStorageAccess& filer = Filer();
   if (!filer.ValueExists(sPath, sItem)) return false;
+  if (FStorageType != dstXML) return filer.ReadData(sPath, sItem) == sValue;
   // XML items read back without their surrounding blanks.
-  const std::string_view expected = FStorageType == dstXML ? platform::TrimView(sValue) : sValue;
-  return filer.ReadData(sPath, sItem) == expected;
+  return XmlKeepsText(sValue) && filer.ReadData(sPath, sItem) == platform::TrimView(sValue);
 }
 
 bool TzuvDataStorage::SectionPresent(std::string_view sPath) {
@@ -107,8 +124,9 @@ bool TzuvDataStorage::SectionPresent(std::string_view sPath) {
   // An INI section without keys is still a line of the file.
   std::vector<std::string> sections;
   filer.GetValueNames("", sections);
+  // Names compared as the INI file compares them.
   for (const std::string& name : sections)
-    if (platform::utf8::SameTextAscii(name, sPath)) return true;
+    if (platform::SameIniName(name, sPath)) return true;
   return false;
 }
 
@@ -194,9 +212,20 @@ std::string TzuvDataStorage::ReadData(std::string_view sPath, std::string_view s
 void TzuvDataStorage::WriteData(std::string_view sPath, std::string_view sItem,
                                 std::string_view sValue) {
   CheckPathAndItem(sPath, sItem, "WriteData");
-  if (HoldsValue(sPath, sItem, sValue)) return;
-  Filer().WriteData(sPath, sItem, sValue, false);
-  FModified = true;
+  TzuvDataStorageAccess& filer = Filer();
+  if (FStorageType != dstXML) {
+    if (HoldsValue(sPath, sItem, sValue)) return;
+    filer.WriteData(sPath, sItem, sValue, false);
+    FModified = true;
+    return;
+  }
+  // An XML write sets the element's first text and keeps the rest of its content (other
+  // texts, CDATA sections, child elements), so the item may read otherwise than the value
+  // given: what counts is whether it reads otherwise than before.
+  const bool existed = filer.ValueExists(sPath, sItem);
+  const std::string before = existed ? filer.ReadData(sPath, sItem) : std::string();
+  filer.WriteData(sPath, sItem, sValue, false);
+  if (!existed || filer.ReadData(sPath, sItem) != before) FModified = true;
 }
 
 void TzuvDataStorage::WriteCDATA(std::string_view sPath, std::string_view sItem,

@@ -105,7 +105,8 @@ class TzuvDataStorage {
   void CheckPath(std::string_view sPath, std::string_view operation) const;
   void CheckPathAndItem(std::string_view sPath, std::string_view sItem,
                         std::string_view operation) const;
-  // Whether the item exists and reads as sValue would read once written.
+  // Whether the item exists and reads as sValue would read once the item holds nothing else
+  // (an INI key, an XML item made anew by a CDATA write).
   bool HoldsValue(std::string_view sPath, std::string_view sItem, std::string_view sValue);
   bool SectionPresent(std::string_view sPath);
   void DropFiler();

@@ -7,7 +7,7 @@
 
 #include "foundation/data_storage_access.h"
 #include "platform/ini_file.h"
-#include "platform/utf8.h"
+#include "platform/ini_text.h"
 
 namespace zuv {
 
@@ -104,12 +104,15 @@ bool TzuvINIDataStorageAccess::AddNestedValues(std::string_view sSection,
                                                std::vector<std::string>& chain,
                                                std::size_t& budget) {
   if (chain.size() >= kMaxNestedDepth) return false;
-  chain.push_back(platform::utf8::AsciiUpperCase(sSection));
+  chain.emplace_back(sSection);
   for (auto& [key, value] : FIniFile->ReadSectionValues(sSection)) {
     if (budget-- == 0) return false;
     TzuvValuesList* child = oValues.AddValue(key, value);
-    const std::string upper = platform::utf8::AsciiUpperCase(value);
-    if (value.empty() || std::find(chain.begin(), chain.end(), upper) != chain.end()) continue;
+    // A section on the chain is one the INI file finds under this name.
+    const auto sameSection = [&value](const std::string& name) {
+      return platform::SameIniName(name, value);
+    };
+    if (value.empty() || std::any_of(chain.begin(), chain.end(), sameSection)) continue;
     if (!AddNestedValues(value, *child, chain, budget)) return false;
   }
   chain.pop_back();

@@ -15,7 +15,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
-#include <memory>
+#include <optional>
 #include <system_error>
 
 #include "platform/exception.h"
@@ -35,7 +35,14 @@ class UniqueFd {
   UniqueFd(const UniqueFd&) = delete;
   UniqueFd& operator=(const UniqueFd&) = delete;
   UniqueFd(UniqueFd&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-  UniqueFd& operator=(UniqueFd&&) = delete;
+  UniqueFd& operator=(UniqueFd&& other) noexcept {
+    if (this != &other) {
+      Reset();
+      fd_ = other.fd_;
+      other.fd_ = -1;
+    }
+    return *this;
+  }
   int Get() const { return fd_; }
   bool Valid() const { return fd_ >= 0; }
   // Closes now and reports whether the close succeeded (a late write error shows here).
@@ -149,41 +156,195 @@ std::string HostFolderOf(const std::string& hostPath) {
   return hostPath.substr(0, slash);
 }
 
-bool CopyHostFile(const std::string& source, const std::string& target, bool failIfExists) {
+// The contents of `in` to `out`, from where `in` stands; false with errno set on failure.
+bool CopyBytes(int in, int out) {
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = read(in, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return got == 0;
+    if (!WriteAll(out, std::string_view(buffer, static_cast<std::size_t>(got)))) return false;
+  }
+}
+
+bool OwnedByUs(const struct stat& info) { return info.st_uid == geteuid(); }
+
+// The text of the link that `linkFd` (opened with O_PATH | O_NOFOLLOW) holds: the very link
+// whose owner was checked, even if another one takes its name meanwhile.
+std::optional<std::string> LinkText(int linkFd) {
+  std::string text(PATH_MAX, '\0');
+  const ssize_t got = readlinkat(linkFd, "", text.data(), text.size());
+  if (got <= 0 || static_cast<std::size_t>(got) >= text.size()) return std::nullopt;
+  text.resize(static_cast<std::size_t>(got));
+  return text;
+}
+
+// Where a write of a whole file at `hostPath` lands. A link there is followed only when the
+// link and the folder holding it are ours, hop by hop; any other link is replaced by the
+// write. So a link that someone else plants in a shared folder never sends our file
+// elsewhere, while a user's own links keep working.
+std::string RewriteTarget(std::string hostPath) {
+  constexpr int kMostHops = 40;  // as the kernel allows
+  for (int hop = 0; hop < kMostHops; ++hop) {
+    UniqueFd link(open(hostPath.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    struct stat info;
+    if (!link.Valid() || fstat(link.Get(), &info) != 0 || !S_ISLNK(info.st_mode)) break;
+    const std::string folder = HostFolderOf(hostPath);
+    struct stat folderInfo;
+    if (!OwnedByUs(info) || stat(folder.c_str(), &folderInfo) != 0 || !OwnedByUs(folderInfo)) break;
+    const std::optional<std::string> text = LinkText(link.Get());
+    if (!text) break;
+    hostPath = text->front() == '/' ? *text : folder + "/" + *text;
+  }
+  return hostPath;
+}
+
+// The mode a file written whole gets, set before it takes its name.
+struct RewriteMode {
+  mode_t mode = 0;
+  std::optional<gid_t> group;  // the previous file's group, kept with its mode
+};
+
+// A regular file of ours passes its mode and group on (without group and other bits in a
+// private location); anything else there (another user's file, a link that is not followed)
+// passes nothing on, and the new file has a new file's mode.
+RewriteMode ModeForRewrite(const std::string& target) {
+  const bool privateFile = IsPrivateLocation(target);
+  struct stat previous;
+  if (lstat(target.c_str(), &previous) == 0 && S_ISREG(previous.st_mode) && OwnedByUs(previous))
+    return {static_cast<mode_t>(previous.st_mode & (privateFile ? 07700 : 07777)), previous.st_gid};
+  return {privateFile ? mode_t{0600} : DefaultFileMode(), std::nullopt};
+}
+
+// Writes a new file beside `target` through `fill` (false with errno set on failure) and
+// renames it over whatever has that name, so a failed write leaves the previous file whole
+// and the name never leads anywhere but to the new file. `path` names the file in errors.
+template <class Fill>
+void ReplaceWhole(std::string_view path, const std::string& target, const RewriteMode& mode,
+                  Fill fill) {
+  std::string name = target.substr(target.rfind('/') + 1);
+  if (name.size() > 100) name.resize(100);
+  const std::string folder = HostFolderOf(target);
+  std::string tempPath = folder + "/." + name + ".XXXXXX";
+  UniqueFd fd(mkostemp(tempPath.data(), O_CLOEXEC));
+  if (!fd.Valid()) ThrowCreateError(path, errno);
+  int error = 0;
+  if (!fill(fd.Get()) || fsync(fd.Get()) != 0) error = errno;
+  // The mode is set before the rename, so the file is never readable by more people than
+  // it should be.
+  if (error == 0 && mode.group) (void)fchown(fd.Get(), static_cast<uid_t>(-1), *mode.group);
+  if (error == 0 && fchmod(fd.Get(), mode.mode) != 0) error = errno;
+  if (!fd.Close() && error == 0) error = errno;
+  if (error == 0 && rename(tempPath.c_str(), target.c_str()) != 0) error = errno;
+  if (error != 0) {
+    unlink(tempPath.c_str());
+    ThrowCreateError(path, error);
+  }
+  // Make the rename itself durable; a failure here leaves a complete file either way.
+  UniqueFd folderFd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folderFd.Valid()) (void)fsync(folderFd.Get());
+}
+
+// What ReplaceWhole fills a new file with: these bytes.
+auto WritingOf(std::string_view bytes) {
+  return [bytes](int fd) { return WriteAll(fd, bytes); };
+}
+
+// The entry at `target` opened to be written whole, without following a final link: our own
+// file (emptied) or a device as it is, a missing file created. Anything else there (a link
+// that is not followed, another user's file) is to be replaced by a new file instead.
+struct RewriteOpen {
+  UniqueFd fd;
+  bool created = false;
+  bool replace = false;
+  int error = 0;  // when there is neither a file to write nor one to replace
+};
+
+RewriteOpen OpenToRewrite(const std::string& target, mode_t newMode) {
+  RewriteOpen result;
+  struct stat entry;
+  if (lstat(target.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode)) {
+    result.replace = true;
+    return result;
+  }
+  // Without waiting for a reader, should a pipe stand there.
+  result.fd = UniqueFd(open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!result.fd.Valid()) {
+    if (errno == ELOOP) {
+      result.replace = true;
+    } else if (errno != ENOENT) {
+      result.error = errno;
+    } else {
+      result.fd = UniqueFd(
+          open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, newMode));
+      result.created = result.fd.Valid();
+      // One that appeared meanwhile is not ours to write into.
+      if (!result.created && errno == EEXIST) result.replace = true;
+      else if (!result.created) result.error = errno;
+    }
+    return result;
+  }
+  struct stat info;
+  if (fstat(result.fd.Get(), &info) != 0) {
+    result.error = errno;
+    result.fd.Reset();
+    return result;
+  }
+  if (S_ISREG(info.st_mode) && !OwnedByUs(info)) {
+    result.fd.Reset();
+    result.replace = true;
+    return result;
+  }
+  (void)fcntl(result.fd.Get(), F_SETFL, fcntl(result.fd.Get(), F_GETFL) & ~O_NONBLOCK);
+  if (S_ISREG(info.st_mode) && ftruncate(result.fd.Get(), 0) != 0) {
+    result.error = errno;
+    result.fd.Reset();
+  }
+  return result;
+}
+
+bool CopyHostFile(const std::string& source, const std::string& targetHost, bool failIfExists) {
   std::string reason;
   UniqueFd in = OpenRegularFile(source, reason);
   if (!in.Valid()) return false;
   struct stat sourceInfo;
   if (fstat(in.Get(), &sourceInfo) != 0) return false;
+  const std::string target = failIfExists ? targetHost : RewriteTarget(targetHost);
   struct stat targetInfo;
-  const bool targetExisted = stat(target.c_str(), &targetInfo) == 0;
-  // Copying a file onto itself would truncate it first.
-  if (targetExisted && targetInfo.st_dev == sourceInfo.st_dev &&
+  // Copying a file onto itself would empty it first.
+  if (stat(target.c_str(), &targetInfo) == 0 && targetInfo.st_dev == sourceInfo.st_dev &&
       targetInfo.st_ino == sourceInfo.st_ino) {
     return false;
   }
-  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (failIfExists ? O_EXCL : O_TRUNC);
-  UniqueFd out(open(target.c_str(), flags, sourceInfo.st_mode & 07777));
-  if (!out.Valid()) return false;
-  bool ok = true;
-  char buffer[65536];
-  while (ok) {
-    const ssize_t got = read(in.Get(), buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) {
-      ok = got == 0;
-      break;
+  const mode_t mode = sourceInfo.st_mode & 07777;
+  // Like the Windows copy: same attributes and last-write time as the source.
+  const timespec times[2] = {sourceInfo.st_atim, sourceInfo.st_mtim};
+  RewriteOpen out;
+  if (failIfExists) {
+    // O_EXCL never follows a link: whatever stands there makes the copy fail.
+    out.fd = UniqueFd(open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+    out.created = out.fd.Valid();
+  } else {
+    out = OpenToRewrite(target, mode);
+  }
+  if (out.replace) {
+    try {
+      ReplaceWhole(target, target, RewriteMode{mode, std::nullopt}, [&](int fd) {
+        return CopyBytes(in.Get(), fd) && futimens(fd, times) == 0;
+      });
+      return true;
+    } catch (const FileError&) {
+      return false;
     }
-    ok = WriteAll(out.Get(), std::string_view(buffer, static_cast<std::size_t>(got)));
   }
+  if (!out.fd.Valid()) return false;
+  bool ok = CopyBytes(in.Get(), out.fd.Get());
   if (ok) {
-    // Like the Windows copy: same attributes and last-write time as the source.
-    (void)fchmod(out.Get(), sourceInfo.st_mode & 07777);
-    const timespec times[2] = {sourceInfo.st_atim, sourceInfo.st_mtim};
-    (void)futimens(out.Get(), times);
+    (void)fchmod(out.fd.Get(), mode);
+    (void)futimens(out.fd.Get(), times);
   }
-  ok = out.Close() && ok;
-  if (!ok && !targetExisted) unlink(target.c_str());
+  ok = out.fd.Close() && ok;
+  if (!ok && out.created) unlink(target.c_str());
   return ok;
 }
 
@@ -245,19 +406,30 @@ std::string ReadFileBytes(std::string_view path) {
 
 void WriteFileBytes(std::string_view path, std::string_view bytes) {
   const std::string host = HostPath(path);
-  UniqueFd fd(host.empty() ? -1
-                          : open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
-                                 NewFileMode(host)));
-  if (!fd.Valid()) ThrowCreateError(path, host.empty() ? ENOENT : errno);
-  if (!WriteAll(fd.Get(), bytes) || !fd.Close()) ThrowCreateError(path, errno);
+  if (host.empty()) ThrowCreateError(path, ENOENT);
+  const std::string target = RewriteTarget(host);
+  RewriteOpen out = OpenToRewrite(target, NewFileMode(target));
+  if (out.replace) {
+    ReplaceWhole(path, target, ModeForRewrite(target), WritingOf(bytes));
+    return;
+  }
+  if (!out.fd.Valid()) ThrowCreateError(path, out.error);
+  if (!WriteAll(out.fd.Get(), bytes) || !out.fd.Close()) ThrowCreateError(path, errno);
 }
 
 void AppendFileBytes(std::string_view path, std::string_view bytes) {
   const std::string host = HostPath(path);
   if (host.empty()) ThrowCreateError(path, ENOENT);
+  const std::string target = RewriteTarget(host);
   struct stat info;
-  const bool existed = stat(host.c_str(), &info) == 0;
-  UniqueFd fd(open(host.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, NewFileMode(host)));
+  const bool existed = lstat(target.c_str(), &info) == 0;
+  // A link that is not followed leads to no file of ours to add to: a new one takes its place.
+  if (existed && S_ISLNK(info.st_mode)) {
+    ReplaceWhole(path, target, ModeForRewrite(target), WritingOf(bytes));
+    return;
+  }
+  UniqueFd fd(open(target.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC,
+                   NewFileMode(target)));
   if (!fd.Valid()) {
     if (existed) ThrowOpenError(path, errno);
     ThrowCreateError(path, errno);
@@ -266,46 +438,10 @@ void AppendFileBytes(std::string_view path, std::string_view bytes) {
 }
 
 void WriteFileAtomically(std::string_view path, std::string_view bytes) {
-  std::string target = HostPath(path);
-  if (target.empty()) ThrowCreateError(path, ENOENT);
-  // Through a link, the link stays and the file it points to gets the new contents.
-  struct stat linkInfo;
-  if (lstat(target.c_str(), &linkInfo) == 0 && S_ISLNK(linkInfo.st_mode)) {
-    if (std::unique_ptr<char, decltype(&std::free)> real(realpath(target.c_str(), nullptr), &std::free);
-        real) {
-      target = real.get();
-    }
-  }
-  std::string name = target.substr(target.rfind('/') + 1);
-  if (name.size() > 100) name.resize(100);
-  std::string tempPath = HostFolderOf(target) + "/." + name + ".XXXXXX";
-  UniqueFd fd(mkstemp(tempPath.data()));
-  if (!fd.Valid()) ThrowCreateError(path, errno);
-
-  struct stat previous;
-  const bool existed = stat(target.c_str(), &previous) == 0;
-  bool ok = WriteAll(fd.Get(), bytes) && fsync(fd.Get()) == 0;
-  if (ok) {
-    // The mode is set before the rename, so the file is never readable by more people than
-    // it should be.
-    const bool privateFile = IsPrivateLocation(target);
-    if (existed) {
-      (void)fchown(fd.Get(), previous.st_uid, previous.st_gid);
-      ok = fchmod(fd.Get(), previous.st_mode & (privateFile ? 07700 : 07777)) == 0;
-    } else {
-      ok = fchmod(fd.Get(), privateFile ? 0600 : DefaultFileMode()) == 0;
-    }
-  }
-  ok = fd.Close() && ok;
-  if (ok) ok = rename(tempPath.c_str(), target.c_str()) == 0;
-  if (!ok) {
-    const int error = errno;
-    unlink(tempPath.c_str());
-    ThrowCreateError(path, error);
-  }
-  // Make the rename itself durable; a failure here leaves a complete file either way.
-  UniqueFd folder(open(HostFolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (folder.Valid()) (void)fsync(folder.Get());
+  const std::string host = HostPath(path);
+  if (host.empty()) ThrowCreateError(path, ENOENT);
+  const std::string target = RewriteTarget(host);
+  ReplaceWhole(path, target, ModeForRewrite(target), WritingOf(bytes));
 }
 
 bool FileExists(std::string_view path) {

@@ -19,13 +19,22 @@ namespace platform {
 // could give bytes without end, or none until someone writes).
 //
 // New files get 0666 less the file mode mask, or 0600 in a private location
-// (IsPrivateLocation); an existing file keeps its mode.
+// (IsPrivateLocation); an existing file of ours keeps its mode.
+//
+// Writes never go through a link that someone else could have planted: a link is followed
+// only when the link and the folder holding it belong to the running user (link after link);
+// any other link is replaced by a new file. A file written whole never belongs to another
+// user either: another user's file in its place is replaced by a new one of ours, which takes
+// nothing from it. CopyFile writes its target by the same rules.
 std::string ReadFileBytes(std::string_view path);
-void WriteFileBytes(std::string_view path, std::string_view bytes);   // create or truncate
+// Create or empty and write; our own file is rewritten in place (its inode, mode and other
+// names stay), anything else as by WriteFileAtomically.
+void WriteFileBytes(std::string_view path, std::string_view bytes);
 void AppendFileBytes(std::string_view path, std::string_view bytes);  // create when missing
 // Writes a temporary file in the same folder and renames it into place, so a failed write
 // leaves the previous file whole. The temporary file already has the mode the file keeps: the
-// previous file's (without group and other bits in a private location), or a new file's.
+// previous file's when it is ours (without group and other bits in a private location), else
+// a new file's.
 void WriteFileAtomically(std::string_view path, std::string_view bytes);
 
 bool FileExists(std::string_view path);       // a file (links followed)

@@ -428,6 +428,47 @@ TEST_F(DataStorageTest, IniNestedValuesRefuseRunawayFiles) {
   EXPECT_EQ(shallow.GetValueData("next"), "C4901");
 }
 
+// Section names are found as the INI file finds them, letters outside ASCII in any case too:
+// an erased section goes whether it holds keys or not, and a nested read that comes back to
+// its own section under another case stops there.
+TEST_F(DataStorageTest, IniSectionNamesCompareAsTheIniFileCompares) {
+  const std::string bom = "\xEF\xBB\xBF";
+  struct Case {
+    const char* lower;
+    const char* upper;
+  };
+  const std::vector<Case> cases{
+      {"über", "ÜBER"}, {"œuvre", "ŒUVRE"}, {"ÿes", "ŸES"}, {"жук", "ЖУК"}};
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const std::string lower = cases[i].lower;
+    const std::string upper = cases[i].upper;
+    SCOPED_TRACE(upper);
+    TzuvDataStorage erase;
+    erase.SetStorageType(dstINI);
+    erase.SetStorageName(dir_.Write(
+        fmt::format("erase{}.ini", i),
+        bom + "[" + lower + "]\r\nk=1\r\n[Keep]\r\nk=2\r\n[" + lower + "2]\r\n"));
+    erase.EraseSection(upper);
+    erase.EraseSection(upper + "2");
+    EXPECT_TRUE(erase.Modified());
+    erase.Flush();
+    EXPECT_EQ(dir_.Read(fmt::format("erase{}.ini", i)), bom + "[Keep]\r\nk=2\r\n\r\n");
+
+    TzuvDataStorage nested;
+    nested.SetStorageType(dstINI);
+    nested.SetStorageName(dir_.Write(fmt::format("nested{}.ini", i),
+                                     bom + "[Start]\r\nnext=" + upper + "\r\n[" + lower +
+                                         "]\r\nself=" + lower + "\r\nleaf=1\r\n"));
+    TzuvValuesList tree;
+    nested.ReadNestedValues("Start", tree);
+    ASSERT_EQ(tree.Count(), 1);
+    TzuvValuesList* section = tree.GetValue(0);
+    ASSERT_EQ(section->Count(), 2);
+    EXPECT_EQ(section->GetValue(0)->Count(), 0);  // names the section it is in
+    EXPECT_EQ(section->GetValueData("leaf"), "1");
+  }
+}
+
 TEST_F(DataStorageTest, IniWritesLoadAndFlush) {
   const std::string name = Open(dstINI, "w.ini", "[S]\r\nk=1\r\n[T]\r\nx=2\r\n").StorageName();
   storage_.WriteData("S", "k", "2");
@@ -502,6 +543,56 @@ TEST_F(DataStorageTest, FlushWritesNothingWhenNoValueChanged) {
     change(s);
     EXPECT_TRUE(s.Modified());
   }
+}
+
+// Whether a write changes the file is judged by what the item reads once written, not by the
+// value given: a plain write sets the element's first text only and keeps its other content,
+// and a character XML cannot hold is stored otherwise.
+TEST_F(DataStorageTest, XmlWriteChangesWhatTheItemReadsAfterwards) {
+  struct Case {
+    const char* name;
+    const char* content;
+    std::function<void(TzuvDataStorage&)> write;
+    bool changes;
+    const char* readsAfter;  // S/I, from the file
+  };
+  const std::vector<Case> cases{
+      {"the first text of an element that holds an element", "<R><S><I><B>1</B></I></S></R>",
+       [](auto& s) { s.WriteData("S", "I", "1"); }, true, "11"},
+      {"a plain write to a CDATA item", "<R><S><I><![CDATA[ v ]]></I></S></R>",
+       [](auto& s) { s.WriteData("S", "I", "v"); }, true, "v v"},
+      {"a plain write of the text with other blanks", "<R><S><I>  v  </I></S></R>",
+       [](auto& s) { s.WriteData("S", "I", "v"); }, false, "v"},
+      {"a CDATA write of a text XML cannot hold as it is", "<R><S><I>v</I></S></R>",
+       [](auto& s) { s.WriteCDATA("S", "I", "v\x01"); }, true, "v\uFFFD"},
+      {"a CDATA write of the same text", "<R><S><I><![CDATA[ v ]]></I></S></R>",
+       [](auto& s) { s.WriteCDATA("S", "I", " v "); }, false, "v"},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    const std::string name = fmt::format("write{}.xml", i);
+    TzuvDataStorage s;
+    s.SetStorageName(dir_.Write(name, c.content));
+    c.write(s);
+    EXPECT_EQ(s.Modified(), c.changes);
+    s.Flush();
+    if (!c.changes) {
+      EXPECT_EQ(dir_.Read(name), c.content);
+    }
+    TzuvDataStorage back;
+    back.SetStorageName(dir_.Path(name));
+    EXPECT_EQ(back.ReadData("S", "I"), c.readsAfter);
+  }
+  // An item right below the document element, named from "/".
+  TzuvDataStorage s;
+  s.SetStorageName(dir_.Write("top.xml", "<R><A><B>1</B></A></R>"));
+  s.WriteData("/", "A", "1");
+  EXPECT_TRUE(s.Modified());
+  s.Flush();
+  TzuvDataStorage back;
+  back.SetStorageName(dir_.Path("top.xml"));
+  EXPECT_EQ(back.ReadData("/", "A"), "11");
 }
 
 TEST_F(DataStorageTest, UnwrittenStorageCreatesItsFileOnlyWithAChange) {

@@ -9,7 +9,10 @@
 #include <csignal>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "platform/exception.h"
 #include "platform/paths.h"
@@ -132,6 +135,141 @@ TEST_F(FilesTest, AtomicWriteFailingMidwayLeavesThePreviousFileWhole) {
   EXPECT_TRUE(raised);
   EXPECT_EQ(temp_.Read("data.xml"), "previous contents");
   EXPECT_EQ(ListFolder(temp_.Path(), "*").size(), 1u);
+}
+
+// --- Files written whole in folders that other users can write to
+
+// The owner of a host path itself (a link's own owner), -1 when it cannot be read.
+long OwnerOf(const std::string& hostPath) {
+  struct stat info;
+  return lstat(hostPath.c_str(), &info) == 0 ? static_cast<long>(info.st_uid) : -1;
+}
+
+bool IsLink(const std::string& hostPath) {
+  struct stat info;
+  return lstat(hostPath.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+constexpr uid_t kOtherUser = 65534;  // nobody
+
+// A file that is written whole lands at its own path and belongs to the one who wrote it: a
+// link or a file that another user planted in a shared folder steers nothing, while the
+// user's own links and files keep working as before. Every way of writing a whole file
+// keeps this; a copy takes its source's mode.
+TEST_F(FilesTest, WholeFileWritesIgnoreWhatOtherUsersPlanted) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs to make files of another user";
+  ScopedUmask mask(022);
+  struct Writer {
+    const char* name;
+    std::function<void(const std::string& path, const std::string& bytes)> write;
+    bool keepsMode;  // an own file keeps its mode (a copy takes the source's)
+  };
+  constexpr mode_t kSourceMode = 0604;
+  const std::vector<Writer> writers{
+      {"WriteFileAtomically",
+       [](const std::string& p, const std::string& b) { WriteFileAtomically(p, b); }, true},
+      {"WriteFileBytes", [](const std::string& p, const std::string& b) { WriteFileBytes(p, b); },
+       true},
+      {"CopyFile",
+       [](const std::string& p, const std::string& b) {
+         TempDir source;
+         const std::string file = source.Write("source", b);
+         ASSERT_EQ(chmod(file.c_str(), kSourceMode), 0);
+         ASSERT_TRUE(CopyFile(file, p, false));
+       },
+       false},
+  };
+  // Each case lays out one folder: own/ (ours, holding mine.txt, the file a planted link aims
+  // at), sticky/ (1777), shared/ (0777 without the sticky bit) and theirs/ (another user's).
+  struct Case {
+    const char* name;
+    const char* written;   // the path given to the write
+    const char* lands;     // where the new contents must be
+    bool staysLink;        // the path given is still a link afterwards
+    mode_t mode;           // the mode the file that holds the contents has
+    std::function<void(const TempDir&)> plant;
+  };
+  const auto link = [](const TempDir& d, const char* name, const std::string& to, uid_t owner) {
+    ASSERT_EQ(symlink(to.c_str(), d.Path(name).c_str()), 0);
+    ASSERT_EQ(lchown(d.Path(name).c_str(), owner, owner), 0);
+  };
+  const std::vector<Case> cases{
+      {"a link another user planted in a sticky shared folder", "sticky/out.txt", "sticky/out.txt",
+       false, 0644,
+       [&](const TempDir& d) { link(d, "sticky/out.txt", d.Path("own/mine.txt"), kOtherUser); }},
+      {"a planted link with a relative target", "sticky/out.txt", "sticky/out.txt", false, 0644,
+       [&](const TempDir& d) { link(d, "sticky/out.txt", "../own/mine.txt", kOtherUser); }},
+      {"our own link in a folder of another user", "theirs/out.txt", "theirs/out.txt", false, 0644,
+       [&](const TempDir& d) { link(d, "theirs/out.txt", d.Path("own/mine.txt"), 0); }},
+      {"our own link to a link another user planted", "own/chain.txt", "sticky/out.txt", true, 0644,
+       [&](const TempDir& d) {
+         link(d, "sticky/out.txt", d.Path("own/mine.txt"), kOtherUser);
+         link(d, "own/chain.txt", "../sticky/out.txt", 0);
+       }},
+      {"a plain 0666 file another user planted in a shared folder", "shared/out.txt", "shared/out.txt",
+       false, 0644,
+       [](const TempDir& d) {
+         const std::string file = d.Write("shared/out.txt", "planted");
+         ASSERT_EQ(chown(file.c_str(), kOtherUser, kOtherUser), 0);
+         ASSERT_EQ(chmod(file.c_str(), 0666), 0);
+       }},
+      {"our own link in our own folder is followed", "own/link.txt", "own/target.txt", true, 0640,
+       [&](const TempDir& d) {
+         ASSERT_EQ(chmod(d.Write("own/target.txt", "old").c_str(), 0640), 0);
+         link(d, "own/link.txt", "target.txt", 0);
+       }},
+      {"our own file keeps its mode", "own/file.txt", "own/file.txt", false, 0640,
+       [](const TempDir& d) { ASSERT_EQ(chmod(d.Write("own/file.txt", "old").c_str(), 0640), 0); }},
+  };
+  for (const Writer& writer : writers) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(writer.name) + ": " + c.name);
+      TempDir d;
+      const std::string mine = d.Write("own/mine.txt", "mine");
+      ASSERT_EQ(chmod(mine.c_str(), 0600), 0);
+      for (const auto& [folder, mode] : {std::pair{"sticky", 01777}, std::pair{"shared", 0777}}) {
+        ASSERT_EQ(mkdir(d.Path(folder).c_str(), 0700), 0);
+        ASSERT_EQ(chmod(d.Path(folder).c_str(), mode), 0);
+      }
+      ASSERT_EQ(mkdir(d.Path("theirs").c_str(), 0755), 0);
+      ASSERT_EQ(chown(d.Path("theirs").c_str(), kOtherUser, kOtherUser), 0);
+      c.plant(d);
+
+      writer.write(d.Path(c.written), "new contents");
+      EXPECT_EQ(d.Read(c.lands), "new contents");
+      EXPECT_FALSE(IsLink(d.Path(c.lands)));
+      EXPECT_EQ(OwnerOf(d.Path(c.lands)), 0);
+      EXPECT_EQ(ModeOf(d.Path(c.lands)), writer.keepsMode ? c.mode : kSourceMode);
+      EXPECT_EQ(IsLink(d.Path(c.written)), c.staysLink);
+      EXPECT_EQ(d.Read("own/mine.txt"), "mine");
+      EXPECT_EQ(ModeOf(mine), 0600u);
+      // No temporary file is left beside it.
+      EXPECT_EQ(ListFolder(ExtractFilePath(d.Path(c.lands)), ".*").size(), 0u);
+    }
+  }
+}
+
+// Adding to a file never goes through a link that another user planted either: the link
+// gives way to a new file of ours. Our own links still lead to their file.
+TEST_F(FilesTest, AppendsFollowOnlyOurOwnLinks) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs to make files of another user";
+  const std::string mine = temp_.Write("mine.log", "mine\n");
+  ASSERT_EQ(mkdir(P("sticky").c_str(), 0700), 0);
+  ASSERT_EQ(chmod(P("sticky").c_str(), 01777), 0);
+  ASSERT_EQ(symlink(mine.c_str(), P("sticky/app.log").c_str()), 0);
+  ASSERT_EQ(lchown(P("sticky/app.log").c_str(), kOtherUser, kOtherUser), 0);
+  AppendFileBytes(P("sticky/app.log"), "line\n");
+  EXPECT_EQ(temp_.Read("mine.log"), "mine\n");
+  EXPECT_FALSE(IsLink(P("sticky/app.log")));
+  EXPECT_EQ(OwnerOf(P("sticky/app.log")), 0);
+  EXPECT_EQ(temp_.Read("sticky/app.log"), "line\n");
+  AppendFileBytes(P("sticky/app.log"), "more\n");  // now our own file, added to
+  EXPECT_EQ(temp_.Read("sticky/app.log"), "line\nmore\n");
+
+  ASSERT_EQ(symlink("mine.log", P("own.log").c_str()), 0);
+  AppendFileBytes(P("own.log"), "own\n");
+  EXPECT_TRUE(IsLink(P("own.log")));
+  EXPECT_EQ(temp_.Read("mine.log"), "mine\nown\n");
 }
 
 TEST_F(FilesTest, ExistenceSizeAndAge) {

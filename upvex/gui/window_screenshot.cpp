@@ -1,9 +1,14 @@
 #include "upvex/gui/window_screenshot.h"
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QImage>
 
+#include <string_view>
+
 #include "foundation/logger.h"
-#include "platform/paths.h"
+#include "platform/exception.h"
+#include "platform/files.h"
 #include "toolkit/form.h"
 #include "toolkit/web_browser.h"
 #include "upvex/gui/message_pump.h"
@@ -44,8 +49,19 @@ bool SaveWindowScreenshot(tk::TForm& form, tk::TWebBrowser& page, const std::str
   }
   const QImage picture = form.Grab();
   if (wasHidden) form.Hide();
-  const bool saved = !picture.isNull() &&
-                     picture.save(QString::fromStdString(platform::HostPath(path)), "PNG");
+  // Written as every whole file is, so a link planted in its place steers nothing.
+  QByteArray png;
+  QBuffer buffer(&png);
+  bool saved =
+      !picture.isNull() && buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "PNG");
+  if (saved) {
+    try {
+      platform::WriteFileAtomically(
+          path, std::string_view(png.constData(), static_cast<std::size_t>(png.size())));
+    } catch (const platform::FileError&) {
+      saved = false;
+    }
+  }
   if (!saved) GlobalLog("The window picture could not be saved to " + path);
   return saved;
 }
