@@ -2,6 +2,11 @@
 // been started (the run writes CallRate.ini, starts the rater without waiting and posts its
 // report to a local activity service), beside a bare posix_spawn and wait of the same
 // program: the run's own work should cost no more than starting one process.
+//
+// QuorinCommandLine: what an integration run does with a long command line (2,000 and 8,000
+// arguments: named pairs, words, switches and the data file), in-process: the engine's
+// command-line variables, the switch searches and the parameter file. Its cost should grow
+// with the argument count, no faster: 8,000 arguments within 5x of 2,000.
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <spawn.h>
@@ -18,8 +23,10 @@
 #include <thread>
 #include <vector>
 
+#include "engine/engine.h"
 #include "foundation/logger.h"
 #include "foundation/settings.h"
+#include "foundation/str_utils.h"
 #include "platform/command_line.h"
 #include "platform/paths.h"
 #include "upvex/integration_param_file.h"
@@ -168,6 +175,46 @@ void ParameterFileAlone(benchmark::State& state) {
                          platform::ProcessCommandLine(), "ab4711");
 }
 BENCHMARK(ParameterFileAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Quorin.exe's command line with `count` arguments after the vendor: named pairs, plain words
+// and switches in turn, then the data file, all named from the agency folder.
+std::string LongQuorinCommandLine(const std::string& raterFolder, int count) {
+  std::vector<std::string> words = {raterFolder + "Quorin.exe", "/SYSTEM", "VENDORA"};
+  for (int i = 0; i < count - 1; ++i) {
+    const std::string n = std::to_string(i);
+    words.push_back(i % 3 == 0 ? "name" + n + "=value" + n : i % 3 == 1 ? "word" + n : "/SW" + n);
+  }
+  words.push_back("quote.txt");
+  return platform::JoinCommandLine(words);
+}
+
+void QuorinCommandLine(benchmark::State& state) {
+  LocalActivityService service;
+  RaterFolder folder(service.Address());
+  // Run from an agency folder holding the data file, as an agency system starts it.
+  const std::string agency = folder.Path() + "../agency/";
+  fs::create_directories(agency);
+  for (const char* name : {"quote.txt", "other.txt", "notes.txt"})
+    std::ofstream(agency + name) << "VENDORA|WHITFIELD, DANA|WORCESTER|MA|AUTOP\r\n";
+  const std::string previousFolder = platform::GetCurrentDir();
+  (void)platform::SetCurrentDir(agency);
+  const std::string line = LongQuorinCommandLine(folder.Path(), static_cast<int>(state.range(0)));
+  zuv::TSettingsObj settings;
+  settings.SetStorageType(zuv::stXML);
+  settings.SetFileNameBase(folder.Path() + "Data/Quorin");
+  for (auto _ : state) {
+    platform::SetProcessCommandLine(line);
+    zuv::Tzuv_cpI engine;  // sets the command-line variables
+    std::string vendor;
+    benchmark::DoNotOptimize(zuv::HasCommandLineSwitch("/CVOUT"));
+    benchmark::DoNotOptimize(zuv::GetCommandLineSwitchValue("/SYSTEM", vendor));
+    zuv::CreateParamFile(settings, folder.Path() + "CallRate.ini", folder.Path(),
+                         platform::ProcessCommandLine(), "ab4711");
+  }
+  (void)platform::SetCurrentDir(previousFolder);
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(QuorinCommandLine)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BareSpawnOfTheRater(benchmark::State& state) {
   const std::string program = StandInRater();

@@ -6,6 +6,9 @@
 //   ends a QApplication (start to exit). The integration mode loads no part of the browser
 //   engine: the counter webengine_mapped says whether Quorin.exe had any Qt WebEngine, Quick
 //   or QML library (or the engine module) mapped when the rater had started.
+// - QuorinWithManyArguments: Quorin.exe from start to exit with 2,000 and 8,000 arguments
+//   after the vendor (named pairs, words and switches in turn, then the data file), run from
+//   the agency folder; the time should grow with the count, no faster.
 // - UpvexSilentUpload: Upvex.exe carrierid=SAMPLE silent=1 against the sample carrier service,
 //   from start to exit.
 // - UploadParts: the same upload in-process, split into its parts: start-up (window, request
@@ -212,6 +215,29 @@ void QuorinStartToRaterStarted(benchmark::State& state) {
   state.counters["webengine_mapped"] = engineMapped ? 1 : 0;
 }
 BENCHMARK(QuorinStartToRaterStarted)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+
+void QuorinWithManyArguments(benchmark::State& state) {
+  RaterCopy rater;
+  if (!rater.Ready()) {
+    state.SkipWithError("no laid-out rater folder or sample service");
+    return;
+  }
+  std::vector<std::string> words = {rater.Folder() + "Quorin.exe", "/SYSTEM", "SAMPLEAMS"};
+  for (int i = 0; i < state.range(0) - 1; ++i) {
+    const std::string n = std::to_string(i);
+    words.push_back(i % 3 == 0 ? "name" + n + "=value" + n : i % 3 == 1 ? "word" + n : "/SW" + n);
+  }
+  words.push_back(fs::path(rater.AgencyFile()).filename().string());
+  const std::string previousFolder = fs::current_path().string();
+  fs::current_path(fs::path(rater.AgencyFile()).parent_path());
+  for (auto _ : state) {
+    Child quorin(words, rater.Output());
+    if (quorin.Wait() != 0) state.SkipWithError("Quorin.exe failed");
+  }
+  fs::current_path(previousFolder);
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(QuorinWithManyArguments)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 void UpvexSilentUpload(benchmark::State& state) {
   RaterCopy rater;

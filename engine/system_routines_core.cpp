@@ -39,6 +39,16 @@ int Compare(const std::string& a, const std::string& b) {
   return a.compare(b);
 }
 
+// Where the "=" of a name=value parameter stands; npos for any other parameter. The program's
+// path and a parameter that names an existing file are file names whatever they hold: a file
+// called "callexe=x.sh" is never a pair.
+std::size_t PairEquals(const std::string& parameter, int index) {
+  const std::size_t eq = parameter.find('=');
+  if (eq == std::string::npos || index == 0 || platform::NamesExistingFile(parameter))
+    return std::string::npos;
+  return eq;
+}
+
 }  // namespace
 
 // --- Command line
@@ -57,7 +67,7 @@ std::string TzuvIISystem_cpII::GetParamByName(const std::string&, const TStringL
   const int count = platform::ParamCount();
   for (int i = 0; i <= count; ++i) {
     const std::string s = platform::ParamStr(i);
-    const std::size_t eq = s.find('=');
+    const std::size_t eq = PairEquals(s, i);
     const std::string key = eq == std::string::npos ? s : s.substr(0, eq);
     if (platform::utf8::SameTextAscii(key, p[0]))
       return eq == std::string::npos ? std::string("1") : s.substr(eq + 1);
@@ -70,7 +80,7 @@ std::string TzuvIISystem_cpII::SetParamVars(const std::string&, const TStringLis
   const int count = platform::ParamCount();
   for (int i = 0; i <= count; ++i) {
     std::string s = platform::ParamStr(i);
-    const std::size_t eq = s.find('=');
+    const std::size_t eq = PairEquals(s, i);
     if (eq != std::string::npos) {
       const std::string name = s.substr(0, eq);
       s.erase(0, eq + 1);

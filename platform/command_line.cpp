@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "platform/codepage.h"
+#include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/utf8.h"
 
@@ -19,9 +20,21 @@ std::mutex& CommandLineMutex() {
   return mutex;
 }
 
-std::string& StoredCommandLine() {
-  static std::string commandLine;
-  return commandLine;
+// The command line and its words, split once when the line is set.
+struct StoredCommandLine {
+  std::string line;
+  std::vector<std::string> words;
+};
+
+StoredCommandLine& Stored() {
+  static StoredCommandLine stored;
+  return stored;
+}
+
+// Empty until InitProcess has recorded it.
+std::string& RecordedStartFolder() {
+  static std::string folder;
+  return folder;
 }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
@@ -74,8 +87,39 @@ void InitProcess(int argc, char** argv) {
   std::vector<std::string> arguments;
   for (int i = 0; i < argc; ++i) arguments.push_back(ArgumentText(argv[i] ? argv[i] : ""));
   SetProcessCommandLine(JoinCommandLine(arguments));
+  SetStartFolder(GetCurrentDir());
   std::string programPath = AbsoluteProgramPath(argc > 0 ? argv[0] : nullptr);
   if (!programPath.empty()) SetProgramPath(std::move(programPath));
+}
+
+std::string StartFolder() {
+  {
+    std::lock_guard lock(CommandLineMutex());
+    if (!RecordedStartFolder().empty()) return RecordedStartFolder();
+  }
+  return GetCurrentDir();
+}
+
+void SetStartFolder(std::string folder) {
+  std::lock_guard lock(CommandLineMutex());
+  RecordedStartFolder() = std::move(folder);
+}
+
+std::string CommandLinePath(std::string_view argument) {
+  if (argument.empty() || IsAbsolutePath(argument)) return std::string(argument);
+  std::string folder = StartFolder();
+  if (folder.empty()) return std::string(argument);  // the current folder is gone
+  if (folder.back() != '/') folder += '/';
+  // "./x" names x in that folder.
+  while (argument.size() >= 2 && argument[0] == '.' && IsPathSeparator(argument[1])) {
+    argument.remove_prefix(2);
+    while (!argument.empty() && IsPathSeparator(argument.front())) argument.remove_prefix(1);
+  }
+  return folder + std::string(argument);
+}
+
+bool NamesExistingFile(std::string_view argument) {
+  return !argument.empty() && FileExists(CommandLinePath(argument));
 }
 
 std::string ArgumentText(std::string_view bytes) {
@@ -212,32 +256,35 @@ std::vector<std::string> SplitCommandLine(std::string_view line) {
 
 const std::string& ProcessCommandLine() {
   std::lock_guard lock(CommandLineMutex());
-  return StoredCommandLine();
+  return Stored().line;
 }
 
 void SetProcessCommandLine(std::string commandLine) {
+  std::vector<std::string> words = SplitCommandLine(commandLine);
   std::lock_guard lock(CommandLineMutex());
-  StoredCommandLine() = std::move(commandLine);
+  Stored().line = std::move(commandLine);
+  Stored().words = std::move(words);
 }
 
 int ParamCount() {
-  std::vector<std::string> words;
-  {
-    std::lock_guard lock(CommandLineMutex());
-    words = SplitCommandLine(StoredCommandLine());
-  }
-  return words.size() > 1 ? static_cast<int>(words.size() - 1) : 0;
+  std::lock_guard lock(CommandLineMutex());
+  const std::size_t words = Stored().words.size();
+  return words > 1 ? static_cast<int>(words - 1) : 0;
 }
 
 std::string ParamStr(int index) {
   if (index == 0) return ProgramPath();
   if (index < 0) return std::string();
-  std::vector<std::string> words;
-  {
-    std::lock_guard lock(CommandLineMutex());
-    words = SplitCommandLine(StoredCommandLine());
-  }
+  std::lock_guard lock(CommandLineMutex());
+  const std::vector<std::string>& words = Stored().words;
   return static_cast<std::size_t>(index) < words.size() ? words[index] : std::string();
+}
+
+std::vector<std::string> ProcessParameters() {
+  std::lock_guard lock(CommandLineMutex());
+  const std::vector<std::string>& words = Stored().words;
+  if (words.size() <= 1) return {};
+  return std::vector<std::string>(words.begin() + 1, words.end());
 }
 
 }  // namespace platform

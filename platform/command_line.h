@@ -9,10 +9,23 @@
 
 namespace platform {
 
-// Records the program's arguments and its full path (argv[0] made absolute). Call first in main.
-// Arguments enter as UTF-8 text (ArgumentText); the program path keeps its bytes, since it is
-// what finds the program's own files.
+// Records the program's arguments, its full path (argv[0] made absolute) and the current
+// folder. Call first in main. Arguments enter as UTF-8 text (ArgumentText); the program path
+// keeps its bytes, since it is what finds the program's own files.
 void InitProcess(int argc, char** argv);
+
+// The current folder when the program started (InitProcess; before that, the current folder).
+// Every relative path on the command line is relative to it, also after the scripts' file
+// routines have moved the current folder to the program's folder.
+std::string StartFolder();
+void SetStartFolder(std::string folder);  // tests; empty: the current folder again
+// A path argument as a path from the start folder: a relative path gets the start folder in
+// front of it; an absolute path, a drive path and empty text stay as they are.
+std::string CommandLinePath(std::string_view argument);
+// Whether the argument, read as a path from the start folder, names an existing file (not a
+// folder). Such an argument is a file name whatever it holds ("=", blanks, quotes): never a
+// named pair.
+bool NamesExistingFile(std::string_view argument);
 
 // An argument's bytes as UTF-8 text: well-formed sequences stay, every other byte becomes its
 // Windows-1252 character (a Latin-1 file name reads as it was meant), so nothing the program
@@ -36,7 +49,8 @@ std::string JoinCommandLine(const std::vector<std::string>& arguments);
 // runs to the end of the line.
 std::vector<std::string> SplitCommandLine(std::string_view commandLine);
 
-// The process command line (argv joined). Tests may replace it.
+// The process command line (argv joined). Tests may replace it. It is split once, when it is
+// set, so that reading parameters one by one costs nothing more.
 const std::string& ProcessCommandLine();
 void SetProcessCommandLine(std::string commandLine);
 
@@ -44,5 +58,7 @@ void SetProcessCommandLine(std::string commandLine);
 // ParamStr(i) the i-th parameter or empty text beyond the last.
 int ParamCount();
 std::string ParamStr(int index);
+// ParamStr(1) to ParamStr(ParamCount()) at once.
+std::vector<std::string> ProcessParameters();
 
 }  // namespace platform

@@ -9,10 +9,12 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
-#include "platform/files.h"
+#include "platform/command_line.h"
 #include "platform/dir_handle.h"
+#include "platform/files.h"
 #include "platform/utf8.h"
 
 namespace platform {
@@ -31,14 +33,69 @@ bool NameExists(const std::string& hostPath) {
   return lstat(hostPath.empty() ? "." : hostPath.c_str(), &info) == 0;
 }
 
-// The entry of `folder` whose name equals `name` without regard to ASCII case, or empty.
-std::string FindNameIgnoringCase(const std::string& folder, std::string_view name) {
+bool HasNonAsciiByte(std::string_view text) {
+  for (const char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) return true;
+  return false;
+}
+
+// The entry of `folder` that stands for `name` when no entry is called exactly that: one whose
+// name equals it without regard to ASCII case (the first found, as always); and, since the
+// command line reads a name that is not UTF-8 as Windows-1252 characters, an entry whose bytes
+// are not UTF-8 and read so as `name`. Read that way, two names can give the same text, so such
+// an entry counts only when it is the only one: the exact reading first, then without regard
+// to ASCII case. Empty when nothing stands for the name.
+std::string FindStandIn(const std::string& folder, std::string_view name) {
   DirHandle dir(opendir(folder.empty() ? "." : folder.c_str()));
   if (!dir) return {};
+  // Only a name with characters beyond ASCII can be the reading of bytes that are not UTF-8.
+  const bool mayBeDecoded = HasNonAsciiByte(name);
+  std::string sameCase;
+  std::string decoded;
+  int decodedCount = 0;
+  std::string decodedAnyCase;
+  int decodedAnyCaseCount = 0;
   while (const dirent* entry = readdir(dir.get())) {
-    if (utf8::SameTextAscii(entry->d_name, name)) return entry->d_name;
+    const std::string_view entryName = entry->d_name;
+    if (sameCase.empty() && utf8::SameTextAscii(entryName, name)) sameCase = entryName;
+    if (!mayBeDecoded || utf8::IsValid(entryName)) continue;
+    const std::string reading = ArgumentText(entryName);
+    if (reading == name) {
+      decoded = entryName;
+      ++decodedCount;
+    } else if (utf8::SameTextAscii(reading, name)) {
+      decodedAnyCase = entryName;
+      ++decodedAnyCaseCount;
+    }
   }
+  if (decodedCount == 1) return decoded;
+  if (!sameCase.empty()) return sameCase;
+  if (decodedCount == 0 && decodedAnyCaseCount == 1) return decodedAnyCase;
   return {};
+}
+
+// `path` with each run of "/" made one, as the step-by-step resolution writes it.
+std::string SingleSlashes(std::string_view path) {
+  std::string out;
+  out.reserve(path.size());
+  for (const char c : path)
+    if (c != '/' || out.empty() || out.back() != '/') out += c;
+  return out;
+}
+
+// The common miss, cheaply: when the folder of the last step exists as written, only that
+// step needs looking up. None when the folder is missing too (the caller then resolves the
+// path step by step).
+std::optional<std::string> LastStepStandIn(const std::string& path) {
+  std::size_t end = path.size();
+  while (end > 0 && path[end - 1] == '/') --end;
+  const std::size_t slash = path.rfind('/', end == 0 ? 0 : end - 1);
+  if (end == 0 || slash == std::string::npos) return std::nullopt;
+  const std::string folder = SingleSlashes(std::string_view(path).substr(0, slash + 1));
+  if (!NameExists(folder)) return std::nullopt;
+  const std::string_view name = std::string_view(path).substr(slash + 1, end - slash - 1);
+  const std::string match = (name == "." || name == "..") ? std::string() : FindStandIn(folder, name);
+  return folder + (match.empty() ? std::string(name) : match) + (end < path.size() ? "/" : "");
 }
 
 std::string HomeFolder() {
@@ -241,6 +298,7 @@ std::string HostPath(std::string_view pathText) {
     if (c == '\\') c = '/';
   }
   if (NameExists(path)) return path;
+  if (std::optional<std::string> found = LastStepStandIn(path)) return *found;
 
   // Resolve step by step; a step missing under its exact name is looked up once more without
   // regard to case. Once a folder is missing, the rest is kept as written.
@@ -257,7 +315,7 @@ std::string HostPath(std::string_view pathText) {
     std::string candidate = resolved + std::string(name);
     if (parentExists && !NameExists(candidate)) {
       const std::string match =
-          (name == "." || name == "..") ? std::string() : FindNameIgnoringCase(resolved, name);
+          (name == "." || name == "..") ? std::string() : FindStandIn(resolved, name);
       if (match.empty()) {
         parentExists = false;
       } else {

@@ -3,7 +3,9 @@
 // Path texts keep the forms scripts and files use: "\", "/" and drive letters are accepted.
 // Every file-system access maps its path text with HostPath: "\" becomes "/", a drive letter
 // X: becomes the drive folder of X, and a component that does not exist under its exact name
-// is looked up once more without regard to ASCII letter case.
+// is looked up once more without regard to ASCII letter case, and among the entries whose
+// names are not UTF-8 by their Windows-1252 reading (the text the command line makes of such
+// a name), so that a file named on the command line in Latin-1 bytes is found.
 #pragma once
 
 #include <string>
@@ -30,7 +32,8 @@ std::string ChangeFileExt(std::string_view path, std::string_view extension);
 // `path` made absolute against the current folder, "." and ".." steps removed.
 std::string ExpandFileName(std::string_view path);
 
-// The host path for a path text (see above).
+// The host path for a path text (see above). A component the lookup cannot find is kept as
+// written, so a new file gets its name in UTF-8.
 std::string HostPath(std::string_view pathText);
 // The host folder that stands for drive `letter`: $ZUV_DRIVE_<LETTER> or
 // <maker data folder>/drive_<letter>.

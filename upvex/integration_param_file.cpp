@@ -1,7 +1,12 @@
 #include "upvex/integration_param_file.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "foundation/general.h"
@@ -13,6 +18,8 @@
 #include "platform/files.h"
 #include "platform/format_settings.h"
 #include "platform/ini_file.h"
+#include "platform/ini_text.h"
+#include "platform/paths.h"
 #include "platform/text_trim.h"
 #include "platform/utf8.h"
 #include "upvex/ini_section_rewrite.h"
@@ -33,19 +40,47 @@ bool IsPathArgument(std::string_view argument) {
   return argument.find('/', 1) != std::string_view::npos;
 }
 
-// True when a switch such as "/AUTOP" stands in an argument that is not a path, also inside a
-// longer word ("/AUTOPX").
-bool HasSwitchAnywhere(const std::vector<std::string>& arguments, std::string_view switchText) {
-  return std::any_of(arguments.begin(), arguments.end(), [&](const std::string& argument) {
-    return !IsPathArgument(argument) && Contains(argument, switchText);
-  });
+// The command line taken argument by argument: as given (paths another program opens keep
+// their letter case) and upper-cased. An argument that names an existing file from the folder
+// the program was started in is a file name, whatever it holds; that is looked up only for the
+// arguments where it matters, once each.
+class TArguments {
+ public:
+  explicit TArguments(std::string_view commandLine)
+      : given(platform::SplitCommandLine(commandLine)), isFile_(given.size(), kUnknown) {
+    upper.reserve(given.size());
+    for (const std::string& argument : given) upper.push_back(platform::utf8::AsciiUpperCase(argument));
+  }
+  std::size_t Count() const { return given.size(); }
+  bool IsFile(std::size_t i) const {
+    if (isFile_[i] == kUnknown)
+      isFile_[i] = i > 0 && platform::NamesExistingFile(given[i]) ? kFile : kNoFile;
+    return isFile_[i] == kFile;
+  }
+
+  const std::vector<std::string> given;
+  std::vector<std::string> upper;
+
+ private:
+  enum : char { kUnknown, kFile, kNoFile };
+  mutable std::vector<char> isFile_;
+};
+
+// True when a switch such as "/AUTOP" stands in an argument that is neither a path nor a
+// file, also inside a longer word ("/AUTOPX").
+bool HasSwitchAnywhere(const TArguments& arguments, std::string_view switchText) {
+  for (std::size_t i = 0; i < arguments.Count(); ++i) {
+    const std::string& word = arguments.upper[i];
+    if (!IsPathArgument(word) && Contains(word, switchText) && !arguments.IsFile(i)) return true;
+  }
+  return false;
 }
 
 // The argument after "/SYSTEM" up to its first blank or "/".
-std::string VendorOf(const std::vector<std::string>& arguments) {
-  for (std::size_t i = 1; i + 1 < arguments.size(); ++i) {
-    if (arguments[i] != "/SYSTEM") continue;
-    const std::string& next = arguments[i + 1];
+std::string VendorOf(const std::vector<std::string>& words) {
+  for (std::size_t i = 1; i + 1 < words.size(); ++i) {
+    if (words[i] != "/SYSTEM") continue;
+    const std::string& next = words[i + 1];
     return next.substr(0, next.find_first_of(" /"));
   }
   return {};
@@ -61,42 +96,89 @@ bool IsPlainName(std::string_view name) {
   });
 }
 
-// The names of the name=value pairs: each argument after the program that has that form
-// itself. A quote, blank or "=" inside a file name is data and never makes a pair; a name
-// that is no plain name is not written.
-std::vector<std::string> NamedPairNames(const std::vector<std::string>& arguments) {
-  std::vector<std::string> names;
-  for (std::size_t i = 1; i < arguments.size(); ++i) {
-    const std::size_t equals = arguments[i].find('=');
-    if (equals == std::string::npos) continue;
-    std::string name = arguments[i].substr(0, equals);
-    if (!IsPlainName(name)) {
-      GlobalLog("Named parameter not written (no plain name): " + name);
-      continue;
-    }
-    names.push_back(std::move(name));
-  }
-  return names;
+// A named pair that is not written is said on standard error and in the log.
+void ReportRefusedPair(std::string_view argument, std::string_view name) {
+  const std::string line = fmt::format(
+      "{}: The argument \"{}\" is not written to CallRate.ini: its name \"{}\" is no key of its "
+      "own there (a key is made of letters, digits, \"_\", \"-\" and \".\", and does not begin "
+      "with \"-\" or \".\").",
+      platform::ChangeFileExt(platform::ExtractFileName(platform::ProgramPath()), ""), argument, name);
+  std::fprintf(stderr, "%s\n", line.c_str());
+  std::fflush(stderr);
+  GlobalLog(line);
 }
 
-// The last argument after the program that names an existing file; "Not found: " and the
-// second argument when none does. Paths keep their letter case: the rater opens this one.
-std::string DataFileOf(const std::vector<std::string>& arguments) {
-  for (std::size_t i = arguments.size(); i > 1; --i)
-    if (platform::FileExists(arguments[i - 1])) return arguments[i - 1];
-  return arguments.size() >= 2 ? "Not found: " + arguments[1] : std::string();
+struct TNamedPair {
+  std::string name;
+  std::string value;
+};
+
+// The name=value pairs in the order of their names' first appearance: each argument after the
+// program that has that form itself and names no file. A quote, blank or "=" inside a file
+// name is data and never makes a pair. Each name takes the value of the first argument of that
+// name, as GetParamValue finds it (a bare word gives "TRUE", "~" stands for a blank); a name
+// that is no plain name is refused. One pass over the arguments.
+std::vector<TNamedPair> NamedPairs(const TArguments& arguments) {
+  std::unordered_map<std::string_view, std::string_view> firstValue;
+  for (std::size_t i = 1; i < arguments.Count(); ++i) {
+    const std::string_view word = arguments.upper[i];
+    const std::size_t equals = word.find('=');
+    // A bare word answers "TRUE" for its name; a file name of the pair form answers nothing.
+    if (equals != std::string_view::npos && arguments.IsFile(i)) continue;
+    firstValue.try_emplace(word.substr(0, equals), equals == std::string_view::npos
+                                                       ? std::string_view("TRUE")
+                                                       : word.substr(equals + 1));
+  }
+  std::vector<TNamedPair> pairs;
+  std::unordered_set<std::string_view> written;
+  for (std::size_t i = 1; i < arguments.Count(); ++i) {
+    const std::string_view word = arguments.upper[i];
+    const std::size_t equals = word.find('=');
+    if (equals == std::string_view::npos || arguments.IsFile(i)) continue;
+    const std::string_view name = word.substr(0, equals);
+    if (!IsPlainName(name)) {
+      ReportRefusedPair(arguments.given[i], name);
+      continue;
+    }
+    if (!written.insert(name).second) continue;
+    std::string value(firstValue.at(name));
+    std::replace(value.begin(), value.end(), '~', ' ');
+    pairs.push_back({std::string(name), std::move(value)});
+  }
+  return pairs;
+}
+
+// The last argument after the program that names an existing file, as a path from the folder
+// the program was started in; "Not found: " and the second argument when none does. Paths keep
+// their letter case: the rater opens this one.
+std::string DataFileOf(const TArguments& arguments) {
+  for (std::size_t i = arguments.Count(); i > 1; --i)
+    if (arguments.IsFile(i - 1)) return platform::CommandLinePath(arguments.given[i - 1]);
+  return arguments.Count() >= 2 ? "Not found: " + arguments.given[1] : std::string();
 }
 
 // The Caller entries in the order written; a later write of a name (any case) replaces the
-// value in its first place, as the in-memory INI file does.
+// name and value in its first place, as the in-memory INI file does. Names are indexed, so a
+// long command line costs no more per pair than a short one.
 class TCallerEntries {
  public:
-  void Write(std::string_view name, std::string_view value) { ini_.WriteString(kCallerSection, name, value); }
+  void Write(std::string_view name, std::string_view value) {
+    std::string key = platform::OneLine(name);
+    std::string text = platform::OneLine(value);
+    const auto found = index_.find(key);
+    if (found != index_.end()) {
+      entries_[found->second] = {std::move(key), std::move(text)};
+      return;
+    }
+    index_.emplace(key, entries_.size());
+    entries_.emplace_back(std::move(key), std::move(text));
+  }
   void WriteFlag(std::string_view name, bool value) { Write(name, value ? "1" : "0"); }
-  TIniEntries Entries() const { return ini_.ReadSectionValues(kCallerSection); }
+  const TIniEntries& Entries() const { return entries_; }
 
  private:
-  platform::MemIniFile ini_{std::string()};
+  TIniEntries entries_;
+  std::unordered_map<std::string, std::size_t, platform::IniNameHasher, platform::IniNameEqual> index_;
 };
 
 }  // namespace
@@ -108,15 +190,14 @@ void CreateParamFile(TSettingsObj& settings, std::string_view paramFile,
   GlobalLog("begin CreateParamFile");
   // Each argument is one unit, split as it was joined. Texts are written upper-cased, as the
   // rater expects them; paths another program opens keep their letter case.
-  const std::vector<std::string> arguments = platform::SplitCommandLine(commandLine);
-  std::vector<std::string> words;
-  for (const std::string& argument : arguments) words.push_back(AsciiUpperCase(argument));
+  const TArguments arguments(commandLine);
+  const std::vector<std::string>& words = arguments.upper;
   const std::string line = AsciiUpperCase(commandLine);
   const std::string actId = AsciiUpperCase(longActId);
 
   const std::string program = words.empty() ? std::string() : words[0];
   const bool autoLine = Contains(program, "CV_TAM") || Contains(program, "CVMA_AL3") ||
-                        HasSwitchAnywhere(words, "/MAAUTO") || HasSwitchAnywhere(words, "/AUTOP");
+                        HasSwitchAnywhere(arguments, "/MAAUTO") || HasSwitchAnywhere(arguments, "/AUTOP");
   const std::string lineOfBusiness = autoLine ? "AUTOP" : "HOME";
   std::string vendor = VendorOf(words);
   const bool wordForm = (words.size() == 4 || words.size() == 5) && vendor.empty();
@@ -142,17 +223,17 @@ void CreateParamFile(TSettingsObj& settings, std::string_view paramFile,
   caller.Write("; ===== necessary for quorin ====", "");
   caller.Write("Caller", vendor);
   caller.WriteFlag("Available", info.getIsInUse());
-  caller.WriteFlag("StayResident", info.getQuorinWait() || HasSwitchAnywhere(words, "/SR"));
+  caller.WriteFlag("StayResident", info.getQuorinWait() || HasSwitchAnywhere(arguments, "/SR"));
   caller.Write("CallExe", std::string(raterFolder) + settings.ReadString("Quorin", "CallExe"));
   caller.Write("CallParams", "/NOQSM /IntCallSet " +
                                  platform::QuotedArgument(std::string(raterFolder) + "CallRate.ini"));
   caller.Write("; ===== named parameters ====", "");
-  for (const std::string& name : NamedPairNames(words)) caller.Write(name, GetParamValue(words, name));
+  for (const TNamedPair& pair : NamedPairs(arguments)) caller.Write(pair.name, pair.value);
 
   if (wordForm) {
     caller.Write("; ===== necessary for TAM ====", "");
     caller.Write("ExitWhenDone", "1");
-    caller.Write("File", arguments[1]);
+    caller.Write("File", platform::CommandLinePath(arguments.given[1]));
     caller.Write("Option", words[2]);
     caller.Write("Version", words[3]);
     caller.Write("LOB", lineOfBusiness);

@@ -11,8 +11,10 @@
 #include "foundation/logger.h"
 #include "platform/exception.h"
 #include "platform/files.h"
+#include "platform/command_line.h"
 #include "platform/paths.h"
 #include "support/engine_fixture.h"
+#include "support/temp_dir.h"
 
 namespace zuv {
 namespace {
@@ -139,6 +141,37 @@ TEST_F(CommandLineTest, ParameterRoutines) {
   SetVar("Parameter_silent", "0");
   Resolve("[SetParamVars()]");
   EXPECT_EQ(Var("Parameter_silent"), "1");
+}
+
+// The folder the program was started in, holding files named like parameters; set before the
+// engine reads its command line.
+class StartFolderWithPairNamedFiles {
+ protected:
+  StartFolderWithPairNamedFiles() {
+    for (const char* name : {"carrierid=EVIL", "silent=1"}) start_.Write(name, "x");
+    platform::SetStartFolder(start_.Path());
+  }
+  ~StartFolderWithPairNamedFiles() { platform::SetStartFolder({}); }
+
+  testsupport::TempDir start_;
+};
+
+class FileArgumentsTest : protected StartFolderWithPairNamedFiles, public SystemRoutinesTest {
+ protected:
+  FileArgumentsTest() : SystemRoutinesTest("prog carrierid=EVIL silent=1 carrierid=X") {}
+};
+
+// A parameter that names an existing file from the start folder is a file name, never a
+// pair: it sets no variable of its own and answers no name.
+TEST_F(FileArgumentsTest, AParameterNamingAFileIsNoNamedPair) {
+  EXPECT_EQ(Var("Parameter_carrierid"), "X");
+  EXPECT_EQ(Var("Parameter_silent"), "");
+  EXPECT_EQ(Var("Parameter_INDEX1"), "carrierid=EVIL");
+  EXPECT_EQ(Var("Parameter_INDEX2"), "silent=1");
+  EXPECT_EQ(Var("Parameter_INDEX3"), "X");
+  EXPECT_EQ(Resolve("[GetParamByName(\"carrierid\")]"), "X");
+  EXPECT_EQ(Resolve("[GetParamByName(\"silent\")]"), "");
+  EXPECT_EQ(Resolve("[GetParamByName(\"silent=1\")]"), "1");
 }
 
 TEST_F(SystemRoutinesTest, ComparisonsAndChoice) {

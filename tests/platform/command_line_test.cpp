@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/paths.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -114,7 +115,10 @@ TEST(ArgumentText, BytesThatAreNotUtf8BecomeTheirWindows1252Characters) {
 class ProcessCommandLineTest : public ::testing::Test {
  protected:
   void SetUp() override { saved_ = ProcessCommandLine(); }
-  void TearDown() override { SetProcessCommandLine(saved_); }
+  void TearDown() override {
+    SetProcessCommandLine(saved_);
+    SetStartFolder({});
+  }
   std::string saved_;
 };
 
@@ -157,6 +161,53 @@ TEST_F(ProcessCommandLineTest, InitProcessRecordsArgumentsAndAbsoluteProgramPath
   EXPECT_EQ(ParamStr(1), "/agency/caf\xC3\xA9.txt");
   EXPECT_EQ(ProcessCommandLine(), "/opt/r\xC3\xA9/tool /agency/caf\xC3\xA9.txt");
   EXPECT_EQ(ProgramPath(), latinProgram);
+  SetProgramPath(savedPath);
+}
+
+TEST_F(ProcessCommandLineTest, ProcessParametersAreTheSplitLine) {
+  SetProcessCommandLine(R"(prog a "b c" d=e)");
+  EXPECT_EQ(ProcessParameters(), (Words{"a", "b c", "d=e"}));
+  SetProcessCommandLine("prog");
+  EXPECT_EQ(ProcessParameters(), Words{});
+}
+
+// Relative paths on the command line stay relative to the folder the program was started in,
+// also after the current folder has moved (the scripts' file routines move it).
+TEST_F(ProcessCommandLineTest, PathsAreFromTheFolderTheProgramWasStartedIn) {
+  const testsupport::TempDir start;
+  const testsupport::TempDir elsewhere;
+  start.Write("callexe=evil.sh", "x");
+  start.Write("M\xFCller.txt", "x");
+  start.Write("sub/q.txt", "x");
+  elsewhere.Write("only-here.txt", "x");
+  const std::string previous = GetCurrentDir();
+  const std::string savedPath = ProgramPath();
+  ASSERT_TRUE(SetCurrentDir(start.Path()));
+  std::string program = "/opt/rater/Quorin.exe";
+  char* argv[] = {program.data()};
+  InitProcess(1, argv);
+  ASSERT_TRUE(SetCurrentDir(elsewhere.Path()));
+
+  const std::string folder = start.Path();  // ends with "/"
+  EXPECT_EQ(StartFolder() + "/", folder);
+  EXPECT_EQ(CommandLinePath("q.txt"), folder + "q.txt");
+  EXPECT_EQ(CommandLinePath("./sub/q.txt"), folder + "sub/q.txt");
+  EXPECT_EQ(CommandLinePath(".\\sub\\q.txt"), folder + "sub\\q.txt");
+  EXPECT_EQ(CommandLinePath("../x"), folder + "../x");
+  EXPECT_EQ(CommandLinePath("/abs/x"), "/abs/x");
+  EXPECT_EQ(CommandLinePath("C:\\agency\\x"), "C:\\agency\\x");
+  EXPECT_EQ(CommandLinePath(""), "");
+
+  EXPECT_TRUE(NamesExistingFile("callexe=evil.sh"));
+  EXPECT_TRUE(NamesExistingFile("CALLEXE=EVIL.SH"));                // the mapping's case rule
+  EXPECT_TRUE(NamesExistingFile(ArgumentText("M\xFCller.txt")));   // as the command line reads it
+  EXPECT_TRUE(NamesExistingFile("sub\\q.txt"));
+  EXPECT_FALSE(NamesExistingFile("sub"));                           // a folder
+  EXPECT_FALSE(NamesExistingFile("only-here.txt"));                 // in the current folder only
+  EXPECT_FALSE(NamesExistingFile("callexe=other.sh"));
+  EXPECT_FALSE(NamesExistingFile(""));
+
+  (void)SetCurrentDir(previous);
   SetProgramPath(savedPath);
 }
 

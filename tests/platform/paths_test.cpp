@@ -195,6 +195,36 @@ TEST_F(PathsInTempDir, ComponentsFoundWithoutRegardToCase) {
   EXPECT_EQ(HostPath(""), "");
 }
 
+// The command line reads a Latin-1 name as its Windows-1252 characters; the mapping finds the
+// file those bytes name. A reading that two entries share finds neither of them.
+TEST_F(PathsInTempDir, NamesThatAreNotUtf8FoundByTheirWindows1252Reading) {
+  const std::string root = temp_.Path();
+  temp_.Write("agency/M\xFCller.txt", "1");          // "Müller" in Latin-1
+  temp_.Write("r\xE9sum\xE9/Notes \x80.txt", "2");  // folder and name, the euro sign 0x80
+  temp_.Write("twice/caf\xE9\xE9", "3");
+  temp_.Write("twice/caf\xC3\xA9\xE9", "4");         // UTF-8 e-acute, then a Latin-1 one
+  temp_.Write("both/na\xEFve.txt", "5");
+  temp_.Write("both/NA\xC3\xAFVE.TXT", "6");          // UTF-8, differs only in case
+  struct Case {
+    std::string asText;
+    std::string found;
+  };
+  const Case cases[] = {
+      {"agency/M\xC3\xBCller.txt", "agency/M\xFCller.txt"},
+      {"AGENCY/m\xC3\xBCLLER.TXT", "agency/M\xFCller.txt"},
+      {"r\xC3\xA9sum\xC3\xA9/Notes \xE2\x82\xAC.txt", "r\xE9sum\xE9/Notes \x80.txt"},
+      // Ambiguous: both entries read as the same text.
+      {"twice/caf\xC3\xA9\xC3\xA9", "twice/caf\xC3\xA9\xC3\xA9"},
+      // The exact reading comes before a name that differs in case.
+      {"both/na\xC3\xAFve.txt", "both/na\xEFve.txt"},
+      {"both/NA\xC3\xAFVE.TXT", "both/NA\xC3\xAFVE.TXT"},
+      // A new file gets its name in UTF-8, in the folder found.
+      {"r\xC3\xA9sum\xC3\xA9/Neu \xC3\xBC.txt", "r\xE9sum\xE9/Neu \xC3\xBC.txt"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(HostPath(root + c.asText), root + c.found) << c.asText;
+  EXPECT_EQ(HostPath("agency/M\xC3\xBCller.txt"), "agency/M\xFCller.txt");
+}
+
 TEST(Folders, TempAndLocalAppData) {
   {
     ScopedEnv tmp("TMPDIR", "/var/tmp");

@@ -266,6 +266,75 @@ TEST_F(IntegrationParamFileTest, NamedPairsAreWrittenAndReplaceKeysInTheirPlace)
   EXPECT_EQ(Value(caller, "File"), "Not found: /SYSTEM");  // no word names a file
 }
 
+// The folder the program was started in, for the life of the object.
+class ScopedStartFolder {
+ public:
+  explicit ScopedStartFolder(std::string folder) { platform::SetStartFolder(std::move(folder)); }
+  ~ScopedStartFolder() { platform::SetStartFolder({}); }
+  ScopedStartFolder(const ScopedStartFolder&) = delete;
+  ScopedStartFolder& operator=(const ScopedStartFolder&) = delete;
+};
+
+// Started from the agency folder, a bare file name holding "=" is the data file, never a pair,
+// and the rater gets it as a full path from that folder whatever the current folder is now.
+TEST_F(IntegrationParamFileTest, AnArgumentNamingAFileIsTheDataFileNeverAPair) {
+  const ScopedStartFolder agency(rater_.Base("agency"));
+  for (const std::string name : {"callexe=evil.sh", "callparams=--evil.txt", "ratingtype=QZT"})
+    rater_.Write("../agency/" + name, "line\r\n");
+  struct Case {
+    std::vector<std::string> words;
+    std::string file;
+  };
+  const Case cases[] = {
+      {{"/SYSTEM", "VENDORA", "callexe=evil.sh"}, "callexe=evil.sh"},
+      {{"/SYSTEM", "VENDORA", "callparams=--evil.txt", "CALLEXE=EVIL.SH"}, "CALLEXE=EVIL.SH"},
+      {{"/SYSTEM", "VENDORA", "ratingtype=QZT", "note=x"}, "ratingtype=QZT"},
+  };
+  for (const Case& c : cases) {
+    const TLines caller = Create(c.words);
+    EXPECT_EQ(Value(caller, "CallExe"), rater_.Path("Corvana.exe")) << line_;
+    EXPECT_EQ(Value(caller, "CallParams"), "/NOQSM /IntCallSet \"" + ParamFile() + "\"") << line_;
+    EXPECT_EQ(Value(caller, "RATINGTYPE"), "(missing)") << line_;
+    EXPECT_EQ(Value(caller, "File"), rater_.Base("agency/") + c.file) << line_;
+  }
+  // A pair of the same name as a file argument takes nothing from the file argument.
+  const TLines caller = Create({"/SYSTEM", "VENDORA", "callexe=evil.sh", "CallExe=/opt/x"});
+  EXPECT_EQ(Value(caller, "CALLEXE"), "/OPT/X");
+  EXPECT_EQ(Value(caller, "File"), rater_.Base("agency/callexe=evil.sh"));
+
+  // A relative data file of the word form is given from the agency folder as well.
+  rater_.Write("../agency/data.txt", "line\r\n");
+  EXPECT_EQ(Value(Create({"data.txt", "OPT", "5"}), "File"), rater_.Base("agency/data.txt"));
+}
+
+// Each pair that is not written is said on standard error, naming the argument and the reason.
+TEST_F(IntegrationParamFileTest, RefusedPairsAreSaidOnStandardError) {
+  ::testing::internal::CaptureStderr();
+  const TLines caller = Create({"/SYSTEM", "VENDORA", "[Evil]=1", ";note=2", "a b=3", "good=4", "=5"});
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(Value(caller, "GOOD"), "4");
+  const std::string reason =
+      " is no key of its own there (a key is made of letters, digits, \"_\", \"-\" and \".\", and "
+      "does not begin with \"-\" or \".\").\n";
+  EXPECT_EQ(said,
+            "Quorin: The argument \"[Evil]=1\" is not written to CallRate.ini: its name \"[EVIL]\"" + reason +
+                "Quorin: The argument \";note=2\" is not written to CallRate.ini: its name \";NOTE\"" + reason +
+                "Quorin: The argument \"a b=3\" is not written to CallRate.ini: its name \"A B\"" + reason +
+                "Quorin: The argument \"=5\" is not written to CallRate.ini: its name \"\"" + reason);
+}
+
+// GetParamValue's rules hold for every pair, read in one pass: the first argument of a name
+// gives its value, a bare word answers "TRUE", "~" stands for a blank.
+TEST_F(IntegrationParamFileTest, EachNameTakesTheValueOfItsFirstArgument) {
+  const TLines caller = Create({"/SYSTEM", "VENDORA", "a=1", "flag", "A=2", "flag=x", "t=a~b", "b==c"});
+  EXPECT_EQ(Value(caller, "A"), "1");
+  EXPECT_EQ(Value(caller, "FLAG"), "TRUE");
+  EXPECT_EQ(Value(caller, "T"), "A B");
+  EXPECT_EQ(Value(caller, "B"), "=C");
+  const std::vector<std::string> keys = Keys(caller);
+  EXPECT_EQ(std::count(keys.begin(), keys.end(), "A"), 1);
+}
+
 TEST_F(IntegrationParamFileTest, DataFileIsTheLastWordNamingAFile) {
   rater_.Write("../agency/a.txt", "a");
   rater_.Write("../agency/b.txt", "b");

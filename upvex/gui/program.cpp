@@ -35,6 +35,7 @@ void ReportUnhandledError(std::exception_ptr failure) {
 
 int RunUpvexProgram(int argc, char** argv) {
   platform::InitProcess(argc, argv);
+  if (!IsIntegrationProgramPath(platform::ProgramPath())) AnchorUploadPathsToStartFolder();
   // A program started inside a running application (the tests) leaves it as it found it.
   const bool ownApplication = QApplication::instance() == nullptr;
   tk::Application().Initialize(argc, argv);

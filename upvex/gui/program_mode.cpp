@@ -27,10 +27,32 @@ bool IsIntegrationActionFile(const std::vector<std::string>& parameters) {
   }
 }
 
-bool IsIntegrationActionFile() {
-  std::vector<std::string> parameters;
-  for (int i = 1; i <= platform::ParamCount(); ++i) parameters.push_back(platform::ParamStr(i));
-  return IsIntegrationActionFile(parameters);
+bool IsIntegrationActionFile() { return IsIntegrationActionFile(platform::ProcessParameters()); }
+
+std::vector<std::string> UploadParametersFromStartFolder(const std::vector<std::string>& parameters) {
+  constexpr std::string_view kFilePair = "file=";
+  std::vector<std::string> anchored;
+  anchored.reserve(parameters.size());
+  for (const std::string& parameter : parameters) {
+    const std::string_view name = std::string_view(parameter).substr(0, kFilePair.size());
+    const std::string_view value = std::string_view(parameter).substr(name.size());
+    if (platform::NamesExistingFile(parameter))
+      anchored.push_back(platform::CommandLinePath(parameter));
+    else if (platform::utf8::SameTextAscii(name, kFilePair) && !value.empty())
+      anchored.push_back(std::string(name) + platform::CommandLinePath(value));
+    else
+      anchored.push_back(parameter);
+  }
+  return anchored;
+}
+
+void AnchorUploadPathsToStartFolder() {
+  const std::vector<std::string> parameters = platform::ProcessParameters();
+  std::vector<std::string> anchored = UploadParametersFromStartFolder(parameters);
+  if (anchored == parameters) return;
+  const std::vector<std::string> words = platform::SplitCommandLine(platform::ProcessCommandLine());
+  anchored.insert(anchored.begin(), words.empty() ? std::string() : words.front());
+  platform::SetProcessCommandLine(platform::JoinCommandLine(anchored));
 }
 
 bool NobodySeesTheRun() {

@@ -20,6 +20,14 @@ bool IsIntegrationActionFile(const std::vector<std::string>& parameters);
 // The same for the process command line.
 bool IsIntegrationActionFile();
 
+// The upload mode's parameters with their paths made absolute from the folder the program was
+// started in: the value of file= and a relative parameter that names an existing file (the
+// action file). The scripts' file routines work from the program's folder, so a relative path
+// left as it was would name a file there.
+std::vector<std::string> UploadParametersFromStartFolder(const std::vector<std::string>& parameters);
+// Applies that to the process command line. Call before anything reads it.
+void AnchorUploadPathsToStartFolder();
+
 // True when no person can see the run: there is no display and the headless dialog service
 // answers every question as Cancel. A modal window would wait for ever, and a failure is
 // known only from the log and the exit code.

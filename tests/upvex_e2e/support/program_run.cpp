@@ -15,16 +15,25 @@ std::string Quoted(const std::string& text) {
   return quoted + "'";
 }
 
-// The shell's text of the run: the program started from its folder with the environment.
+// The shell's text of the run: the program (a path from `folder`) started in `folder` with
+// the environment.
+std::string CommandFrom(const std::string& folder, const std::string& programPath,
+                        const std::vector<std::string>& arguments,
+                        const std::vector<std::pair<std::string, std::string>>& environment,
+                        int limitSeconds) {
+  std::string command = "cd " + Quoted(folder) + " && exec env QT_QPA_PLATFORM=offscreen";
+  for (const auto& [name, value] : environment) command += " " + Quoted(name + "=" + value);
+  command += " timeout " + std::to_string(limitSeconds) + " " + Quoted(programPath);
+  for (const std::string& argument : arguments) command += " " + Quoted(argument);
+  return command;
+}
+
+// The program of `folder` started from that folder.
 std::string ProgramCommand(const std::string& folder, const std::string& program,
                            const std::vector<std::string>& arguments,
                            const std::vector<std::pair<std::string, std::string>>& environment,
                            int limitSeconds) {
-  std::string command = "cd " + Quoted(folder) + " && exec env QT_QPA_PLATFORM=offscreen";
-  for (const auto& [name, value] : environment) command += " " + Quoted(name + "=" + value);
-  command += " timeout " + std::to_string(limitSeconds) + " ./" + Quoted(program);
-  for (const std::string& argument : arguments) command += " " + Quoted(argument);
-  return command;
+  return CommandFrom(folder, "./" + program, arguments, environment, limitSeconds);
 }
 
 ProgramRun RunCommand(const std::string& command) {
@@ -56,6 +65,13 @@ ProgramRun RunInFolder(const std::string& folder, const std::string& program,
                        const std::vector<std::pair<std::string, std::string>>& environment,
                        int limitSeconds) {
   return RunCommand(ProgramCommand(folder, program, arguments, environment, limitSeconds));
+}
+
+ProgramRun RunFromFolder(const std::string& currentFolder, const std::string& program,
+                         const std::vector<std::string>& arguments,
+                         const std::vector<std::pair<std::string, std::string>>& environment,
+                         int limitSeconds) {
+  return RunCommand(CommandFrom(currentFolder, program, arguments, environment, limitSeconds));
 }
 
 bool CanMakeFoldersReadOnly() {

@@ -36,6 +36,14 @@ ProgramRun RunInFolder(const std::string& folder, const std::string& program,
                        const std::vector<std::pair<std::string, std::string>>& environment = {},
                        int limitSeconds = 120);
 
+// Runs `program` (a path, absolute or from `currentFolder`) with `currentFolder` as its current
+// folder, otherwise as RunInFolder: an agency system that starts the program from its own
+// folder.
+ProgramRun RunFromFolder(const std::string& currentFolder, const std::string& program,
+                         const std::vector<std::string>& arguments,
+                         const std::vector<std::pair<std::string, std::string>>& environment = {},
+                         int limitSeconds = 120);
+
 // Whether this system can run a program with folders made read-only for it alone (a mount
 // namespace of its own in a user namespace; Linux may forbid them).
 bool CanMakeFoldersReadOnly();
