@@ -48,41 +48,66 @@ std::size_t PercentEncodedEnd(std::string_view text, std::size_t pos, std::strin
   return pos;
 }
 
-// The length of the character reference (after its "&") at `pos` when it stands for `codePoint`,
-// else 0: a named one of XML and HTML or a decimal or hexadecimal one.
-std::size_t ReferenceLength(std::string_view text, std::size_t pos, char32_t codePoint) {
+// The byte at `pos`, as written or percent-encoded, moving `pos` past it; -1 at the end.
+int ReadUnit(std::string_view text, std::size_t& pos) {
+  if (pos >= text.size()) return -1;
+  if (text[pos] == '%' && pos + 2 < text.size()) {
+    const int high = HexValue(text[pos + 1]), low = HexValue(text[pos + 2]);
+    if (high >= 0 && low >= 0) {
+      pos += 3;
+      return high * 16 + low;
+    }
+  }
+  return static_cast<unsigned char>(text[pos++]);
+}
+
+// Whether `word` follows at `pos` (each byte as written or percent-encoded); moves `pos` past
+// it when it does.
+bool ReadWord(std::string_view text, std::size_t& pos, std::string_view word) {
+  std::size_t at = pos;
+  for (char expected : word)
+    if (ReadUnit(text, at) != static_cast<unsigned char>(expected)) return false;
+  pos = at;
+  return true;
+}
+
+// The end of the character reference (after its "&") at `pos` when it stands for
+// `codePoint`, else 0: a named one of XML and HTML or a decimal or hexadecimal one.
+std::size_t ReferenceTail(std::string_view text, std::size_t pos, char32_t codePoint) {
   static constexpr std::pair<std::string_view, char32_t> kNamed[] = {
       {"amp;", '&'}, {"lt;", '<'}, {"gt;", '>'}, {"quot;", '"'}, {"apos;", '\''}};
-  const std::string_view rest = text.substr(pos);
-  for (const auto& [name, named] : kNamed)
-    if (named == codePoint && rest.starts_with(name)) return name.size();
-  if (!rest.starts_with('#')) return 0;
-  const bool hex = rest.size() > 1 && (rest[1] == 'x' || rest[1] == 'X');
-  std::size_t i = hex ? 2 : 1;
-  char32_t value = 0;
-  const std::size_t firstDigit = i;
-  for (; i < rest.size() && i - firstDigit < 8; ++i) {
-    const int digit = HexValue(rest[i]);
-    if (digit < 0 || (!hex && digit > 9)) break;
-    value = value * (hex ? 16 : 10) + static_cast<char32_t>(digit);
+  for (const auto& [name, named] : kNamed) {
+    std::size_t at = pos;
+    if (named == codePoint && ReadWord(text, at, name)) return at;
   }
-  if (i == firstDigit || i >= rest.size() || rest[i] != ';' || value != codePoint) return 0;
-  return i + 1;
+  if (!ReadWord(text, pos, "#")) return 0;
+  std::size_t at = pos;
+  const int marker = ReadUnit(text, at);
+  const bool hex = marker == 'x' || marker == 'X';
+  if (hex) pos = at;
+  char32_t value = 0;
+  for (int digits = 0;; ++digits) {
+    at = pos;
+    const int unit = ReadUnit(text, at);
+    if (unit == ';') return digits > 0 && value == codePoint ? at : 0;
+    const int digit = unit < 0 || unit > 127 ? -1 : HexValue(static_cast<char>(unit));
+    if (digit < 0 || (!hex && digit > 9) || digits >= 8) return 0;
+    value = value * (hex ? 16 : 10) + static_cast<char32_t>(digit);
+    pos = at;
+  }
 }
 
 // The end of a character reference for `codePoint` that starts at `pos` with its "&", also
-// when markup escaped it again ("&amp;amp;lt;"), or 0.
+// when markup escaped it again ("&amp;amp;lt;") or a URL percent-encoded it ("%26lt%3B"),
+// or 0.
 std::size_t ReferenceEnd(std::string_view text, std::size_t pos, char32_t codePoint) {
-  if (pos >= text.size() || text[pos] != '&') return 0;
-  std::size_t i = pos + 1;
+  std::size_t at = pos;
+  if (ReadUnit(text, at) != '&') return 0;
   int escapedAgain = 0;
-  while (text.substr(i).starts_with("amp;")) {
-    i += 4;
-    ++escapedAgain;
-  }
-  if (const std::size_t length = ReferenceLength(text, i, codePoint)) return i + length;
+  for (std::size_t next = at; ReadWord(text, next, "amp;"); at = next) ++escapedAgain;
+  if (const std::size_t end = ReferenceTail(text, at, codePoint)) return end;
   // "&amp;" itself stands for "&": the last "amp;" was the reference.
-  if (codePoint == '&' && escapedAgain > 0) return i;
+  if (codePoint == '&' && escapedAgain > 0) return at;
   return 0;
 }
 

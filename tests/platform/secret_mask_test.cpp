@@ -47,6 +47,9 @@ TEST_F(SecretMaskTest, FindsTheSecretInEveryFormItTravelsIn) {
       {"p&ss<w>", "pw=p%26ss%3cw%3E&next=1", "pw=********&next=1"},
       {"open sesame", "pw=open+sesame&x=open%20sesame", "pw=********&x=********"},
       {"p&ss w", "p%26ss+w p&amp;ss%20w", "******** ********"},
+      // Markup put into a URL: its references percent-encoded, wholly or in part.
+      {"p&ss<w>", "q=p%26amp%3Bss%26lt%3Bw%26gt%3B&r=1", "q=********&r=1"},
+      {"a<b4", "a%26%2360%3Bb4 a&%2360;b4 a%26#x3c%3bb4", "******** ******** ********"},
       // Outside ASCII: as written, as references, percent-encoded, and as the UTF-8 bytes
       // shown one character per byte (by their codes or as the ANSI code page reads them).
       {"Müller42", "User Müller42 / M&#252;ller42 / M%C3%BCller42 / MÃ¼ller42", "User ******** / ******** / ******** / ********"},
