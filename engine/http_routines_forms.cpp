@@ -7,9 +7,9 @@
 #include "platform/codepage.h"
 #include "platform/convert.h"
 #include "platform/exception.h"
-#include "platform/secret_mask.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/secret_mask.h"
 
 namespace zuv {
 
