@@ -13,6 +13,7 @@
 #include "foundation/general.h"
 #include "platform/convert.h"
 #include "platform/exception.h"
+#include "platform/secret_mask.h"
 #include "platform/utf8.h"
 
 namespace zuv {
@@ -141,6 +142,7 @@ TXmlHttpRequestObject& TzuvHTTP_cpIII::RequestOf(const std::string& routine) {
 std::string TzuvHTTP_cpIII::HTTPOpen(const std::string& n, const TStringList& p) {
   return MessageOnFailure([&] {
     TXmlHttpRequestObject& request = RequestOf(n);
+    platform::RegisterSecret(p[4]);
     request.Open(p[0], p[1], ToBoolean(p[2]), p[3], p[4]);
     return std::string("1");
   });

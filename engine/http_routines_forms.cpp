@@ -9,6 +9,7 @@
 #include "platform/exception.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/secret_mask.h"
 
 namespace zuv {
 
@@ -54,6 +55,7 @@ std::string TzuvHTTP_cpIII::HTTPIndyBasicAuthentication(const std::string& n, co
     oHTTPIndy->basicAuthentication = true;
     oHTTPIndy->user = p[0];
     oHTTPIndy->password = p[1];
+    platform::RegisterSecret(p[1]);
     return std::string("1");
   });
 }

@@ -9,6 +9,7 @@
 #include "engine/openssl_library.h"
 #include "platform/environment.h"
 #include "platform/exception.h"
+#include "platform/secret_mask.h"
 #include "platform/utf8.h"
 
 namespace zuv {
@@ -99,6 +100,7 @@ std::string HmacBase64(THmacHash hash, std::string_view key, std::string_view me
 
 void SetRequestSigningKey(std::string_view key) {
   if (!key.empty() && !IsKeyForm(key)) throw platform::Exception(kKeyFormMessage);
+  platform::RegisterSecret(key);
   std::lock_guard<std::mutex> lock(gKeyMutex);
   KeyStore().Assign(key);
 }
@@ -113,6 +115,7 @@ std::string SignWithRequestKey(THmacHash hash, std::string_view message) {
     std::optional<std::string> fromEnvironment = platform::GetEnvVar(kSigningKeyVariable);
     if (fromEnvironment) {
       key.Assign(*fromEnvironment);
+      platform::RegisterSecret(key.Value());
       explicit_bzero(fromEnvironment->data(), fromEnvironment->size());
     }
   }

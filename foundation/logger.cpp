@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <cstdio>
 #include <exception>
 #include <memory>
 
@@ -14,6 +13,7 @@
 #include "platform/files.h"
 #include "platform/format_settings.h"
 #include "platform/paths.h"
+#include "platform/secret_mask.h"
 
 namespace zuv {
 
@@ -65,9 +65,9 @@ TLoggerObj::~TLoggerObj() {
   try {
     SaveToDisk();
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "Log file \"%s\" not written: %s\n", fileName_.c_str(), error.what());
+    platform::WriteErrorLine(fmt::format("Log file \"{}\" not written: {}", fileName_, error.what()));
   } catch (...) {
-    std::fprintf(stderr, "Log file \"%s\" not written.\n", fileName_.c_str());
+    platform::WriteErrorLine(fmt::format("Log file \"{}\" not written.", fileName_));
   }
   if (comInitialized) comInitialized = false;
 }
@@ -90,18 +90,17 @@ void TLoggerObj::AddToLog(std::string_view text) {
   if (!enabled_) return;
   if (lines_.empty() && machineInfo_ && (!append_ || !platform::FileExists(fileName_)))
     WriteMachineInfo();
-  if (!text.empty() && timeStamp_) {
-    lines_.push_back(TimeStamp() + " " + std::string(text));
-  } else {
-    lines_.emplace_back(text);
-  }
+  // Masked before the stamp, which never holds a secret and must stay readable.
+  std::string line = platform::MaskSecrets(text);
+  if (!line.empty() && timeStamp_) line = TimeStamp() + " " + line;
+  lines_.push_back(std::move(line));
   CheckFlush(1);
 }
 
 void TLoggerObj::AddToLog(std::span<const std::string> lines, bool append) {
   if (!enabled_) return;
   if (!append) lines_.clear();
-  lines_.insert(lines_.end(), lines.begin(), lines.end());
+  for (const std::string& line : lines) lines_.push_back(platform::MaskSecrets(line));
   CheckFlush(static_cast<int>(lines.size()));
 }
 

@@ -1,6 +1,7 @@
 // The process logger: an in-memory list of log lines written to a file (ANSI, CR LF) when
 // saved or destroyed, optionally with time stamps and a machine-information block, and the
-// process-wide instance GlobalLogger.
+// process-wide instance GlobalLogger. Every line is taken with the process's secrets masked
+// (platform/secret_mask.h), so no secret reaches a log file or a caller of Lines().
 //
 // Every operation accepts an absent logger through the free functions below, so callers log
 // with one line: zuv::AddToLog(zuv::GlobalLogger(), "text") or zuv::GlobalLog("text").

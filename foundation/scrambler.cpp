@@ -8,6 +8,7 @@
 
 #include "platform/codepage.h"
 #include "platform/exception.h"
+#include "platform/secret_mask.h"
 
 namespace zuv {
 
@@ -196,12 +197,18 @@ std::string Cryptogram(std::string_view bytes, int type, bool encrypt, int force
   }
 }
 
+// What the text forms scramble or restore is a secret of the process: it is masked in every
+// log line from then on.
+
 std::string EncryptText(std::string_view text) {
+  platform::RegisterSecret(text);
   return Unicode(Cryptogram(Ansi(text), 0, true, 0, 0, 32, 255));
 }
 
 std::string DecryptText(std::string_view text) {
-  return Unicode(Cryptogram(Ansi(text), 0, false, 0, 0, 32, 255));
+  std::string plain = Unicode(Cryptogram(Ansi(text), 0, false, 0, 0, 32, 255));
+  platform::RegisterSecret(plain);
+  return plain;
 }
 
 bool SameEncryptedText(std::string_view first, std::string_view second) {
@@ -213,11 +220,14 @@ bool SameEncryptedText(std::string_view first, std::string_view second) {
 }
 
 std::string EncryptTextNoSpace(std::string_view text) {
+  platform::RegisterSecret(text);
   return Unicode(Cryptogram(Ansi(text), 0, true, 0, 0, 33, 255));
 }
 
 std::string DecryptTextNoSpace(std::string_view text) {
-  return Unicode(Cryptogram(Ansi(text), 0, false, 0, 0, 33, 255));
+  std::string plain = Unicode(Cryptogram(Ansi(text), 0, false, 0, 0, 33, 255));
+  platform::RegisterSecret(plain);
+  return plain;
 }
 
 std::string Encrypt(std::string_view bytes) { return Cryptogram(bytes, 0, true, 0, 0, 1, 255); }

@@ -8,6 +8,9 @@
 
 namespace zuv {
 
+// The text forms register what they scramble or restore as a secret of the process
+// (platform/secret_mask.h), so that it never shows in a log.
+
 // UTF-8 text, codes 32..255 of the code page (blank included).
 std::string EncryptText(std::string_view text);
 std::string DecryptText(std::string_view text);

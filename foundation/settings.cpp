@@ -207,8 +207,18 @@ void TSettingsObj::UpdateFile() {
   for (TeSettingScope scope : {ssApplication, ssUser}) {
     TzuvDataStorage* layer = Layer(scope);
     if (!layer || !layer->Modified()) continue;
-    if (scope == ssUser) MakeLocalDir();
-    layer->Flush();
+    std::string& reported = FReportedWriteFailure[scope == ssUser];
+    try {
+      if (scope == ssUser) MakeLocalDir();
+      layer->Flush();
+    } catch (const platform::FileError& e) {
+      // The same file or folder failing for the same reason again has been told already;
+      // the layer stays unwritten and the next layer still gets its chance.
+      if (reported == e.what()) continue;
+      reported = e.what();
+      throw;
+    }
+    reported.clear();
     FUnwritten.Exclude(scope);
   }
 }

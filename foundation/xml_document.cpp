@@ -30,10 +30,13 @@ using xmldetail::X;
 
 constexpr int kSaveAttempts = 3;
 
-bool IsRegularFile(const std::string& path) {
+enum class FileKind { Missing, Regular, Other };
+
+FileKind KindOfFile(const std::string& path) {
   const std::string host = platform::HostPath(path);
   struct stat info;
-  return !host.empty() && stat(host.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+  if (host.empty() || stat(host.c_str(), &info) != 0) return FileKind::Missing;
+  return S_ISREG(info.st_mode) ? FileKind::Regular : FileKind::Other;
 }
 
 }  // namespace
@@ -143,7 +146,14 @@ void TzuvXMLDocument::LoadFile(std::string_view sFileName) {
   if (FFileName.empty()) RaiseXMLDocError(-900, "TzuvXMLDocument");
   // Only a regular file is read: a device or a pipe could give bytes without end or none
   // until someone writes.
-  if (!IsRegularFile(FFileName)) RaiseXMLDocError(-902, FFileName);
+  switch (KindOfFile(FFileName)) {
+    case FileKind::Missing:
+      RaiseXMLDocError(-902, FFileName);
+    case FileKind::Other:
+      throw EzuvXMLDocException(fmt::format("The specified file ({}) is not a regular file", FFileName));
+    case FileKind::Regular:
+      break;
+  }
   const std::string bytes = platform::ReadFileBytes(FFileName);
   try {
     ParseAndBind(bytes);

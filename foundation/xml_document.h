@@ -82,9 +82,10 @@ class TzuvXMLDocument {
   TzuvXMLNode* DocumentElement() const { return FDomDocument->DocumentElement(); }
 
   void Clear();
-  // -900 without a file name, -902 for a missing file, EParserException "Parser error.
-  // Error reading file <name>" for a document that is not well-formed; a failed load keeps
-  // the previous content. File names are path texts ("\" and drive letters accepted).
+  // -900 without a file name, -902 for a missing file, "The specified file (<name>) is not
+  // a regular file" for a device, a pipe or a folder, EParserException "Parser error. Error
+  // reading file <name>" for a document that is not well-formed; a failed load keeps the
+  // previous content. File names are path texts ("\" and drive letters accepted).
   void LoadFile(std::string_view sFileName = {});
   // -901 without a file name; written atomically; a file that cannot be created is tried
   // three times, 1000 ms apart, then platform::FileError is raised.

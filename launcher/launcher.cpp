@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <cstdio>
 #include <exception>
 #include <vector>
 
@@ -11,6 +10,7 @@
 #include "platform/command_line.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "platform/secret_mask.h"
 #include "platform/utf8.h"
 
 namespace zuv::launcher {
@@ -131,7 +131,7 @@ int RunLauncher() {
   } catch (const std::exception& error) {
     // The launcher has no window; the agency system only looks at the exit code, which
     // stays 0 as for every other run.
-    std::fprintf(stderr, "%s\n", error.what());
+    platform::WriteErrorLine(error.what());
   }
   return 0;
 }

@@ -1,6 +1,5 @@
 #include "launcher/launcher_log.h"
 
-#include <cstdio>
 #include <exception>
 #include <string>
 #include <string_view>
@@ -8,6 +7,7 @@
 #include "platform/codepage.h"
 #include "platform/exception.h"
 #include "platform/files.h"
+#include "platform/secret_mask.h"
 
 namespace zuv::launcher {
 
@@ -35,7 +35,7 @@ LauncherLogScope::~LauncherLogScope() {
   try {
     Close();
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "%s\n", error.what());
+    platform::WriteErrorLine(error.what());
   }
 }
 

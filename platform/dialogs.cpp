@@ -1,9 +1,9 @@
 #include "platform/dialogs.h"
 
-#include <cstdio>
 #include <mutex>
 
 #include "platform/paths.h"
+#include "platform/secret_mask.h"
 
 namespace platform {
 namespace {
@@ -39,9 +39,9 @@ std::string ApplicationTitle() {
 }
 
 void Report(const std::string& caption, const std::string& text) {
-  std::string line = (caption.empty() ? ApplicationTitle() : caption) + ": " + text;
-  std::fprintf(stderr, "%s\n", line.c_str());
-  std::fflush(stderr);
+  // A message may quote what a peer sent, secrets included.
+  const std::string line = MaskSecrets((caption.empty() ? ApplicationTitle() : caption) + ": " + text);
+  WriteErrorLine(line);
   std::function<void(const std::string&)> sink;
   {
     std::lock_guard lock(DialogMutex());

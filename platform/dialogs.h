@@ -1,7 +1,8 @@
 // The dialog service: every message box and standard dialog goes through the one service
 // installed for the process. The Qt service shows real dialogs; the headless service writes
-// each dialog's text to standard error and to the log sink and answers as Cancel, No or empty
-// would; tests install a scripted service that answers from a queue.
+// each dialog's text, with the process's secrets masked, to standard error and to the log
+// sink and answers as Cancel, No or empty would; tests install a scripted service that
+// answers from a queue.
 //
 // Texts (messages, captions, prompts, titles) are what the person reads: callers pass them as
 // written and every service shows them unchanged. No service shows an accelerator form: "&"

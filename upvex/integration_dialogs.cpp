@@ -1,12 +1,12 @@
 #include "upvex/integration_dialogs.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <thread>
 
 #include "foundation/logger.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "platform/secret_mask.h"
 #include "upvex/integration_result_file.h"
 
 namespace zuv {
@@ -20,8 +20,7 @@ std::unique_ptr<TIntegrationDialogs>& Installed() {
 }
 
 void Report(const std::string& line) {
-  std::fprintf(stderr, "%s\n", line.c_str());
-  std::fflush(stderr);
+  platform::WriteErrorLine(line);
   GlobalLog(line);
 }
 

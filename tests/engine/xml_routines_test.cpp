@@ -367,13 +367,11 @@ TEST_F(XmlRoutinesTest, DeepDocumentsSaveAndLoadAgain) {
   });
 }
 
-// Devices and pipes are not files to read: the file error comes at once.
-TEST_F(XmlRoutinesTest, LoadFileOfADeviceGivesTheFileError) {
+// Devices are not files to read: the load fails at once, saying so.
+TEST_F(XmlRoutinesTest, LoadFileOfADeviceSaysItIsNoRegularFile) {
   Doc("<Kept/>");
-  EXPECT_EQ(Err("[LoadFile(\"1\",\"/dev/null\")]"),
-            "The specified file (/dev/null) does not exist or could not be found");
-  EXPECT_EQ(Err("[LoadFile(\"1\",\"/dev/zero\")]"),
-            "The specified file (/dev/zero) does not exist or could not be found");
+  EXPECT_EQ(Err("[LoadFile(\"1\",\"/dev/null\")]"), "The specified file (/dev/null) is not a regular file");
+  EXPECT_EQ(Err("[LoadFile(\"1\",\"/dev/zero\")]"), "The specified file (/dev/zero) is not a regular file");
   EXPECT_EQ(Body("1"), "<Kept/>");
 }
 

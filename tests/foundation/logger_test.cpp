@@ -6,10 +6,13 @@
 #include <vector>
 
 #include "foundation/general.h"
+#include "foundation/scrambler.h"
 #include "platform/environment.h"
 #include "platform/exception.h"
 #include "platform/files.h"
+#include "platform/codepage.h"
 #include "platform/paths.h"
+#include "platform/secret_mask.h"
 #include "support/temp_dir.h"
 
 namespace zuv {
@@ -303,6 +306,28 @@ TEST_F(LoggerTest, GlobalLoggerLifeCycleAndAbsentLogger) {
   FreeGlobalLogger();
   EXPECT_EQ(GlobalLogger(), nullptr);
   EXPECT_EQ(FileLines(file_), (Lines{"global line", "second"}));
+}
+
+// A value the program restored from its scrambled form never reaches the log file, also when
+// an answer quotes it escaped; the time stamp stays readable.
+TEST_F(LoggerTest, SecretsAreMaskedInEveryLine) {
+  const std::string stored = platform::AnsiToUtf8(Cryptogram("smpl42x9", 2, true, 0, 0, 32, 255));
+  ASSERT_EQ(DecryptText(stored), "smpl42x9");
+  {
+    auto logger = MakeLogger(true);
+    logger->AddToLog("Transfer failed with status 500: <Pwd>smpl42x9</Pwd>");
+    logger->AddToLog(Lines{"&lt;Pwd&gt;smpl42x9&lt;/Pwd&gt;", "pw=smpl42%78%39"}, true);
+    EXPECT_EQ(logger->Lines().size(), 3u);
+    for (const std::string& line : logger->Lines()) EXPECT_EQ(line.find("smpl42"), std::string::npos) << line;
+  }
+  platform::ForgetSecrets();
+  const Lines lines = FileLines(file_);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_TRUE(lines[0].ends_with(" Transfer failed with status 500: <Pwd>********</Pwd>")) << lines[0];
+  EXPECT_EQ(lines[0].size(), std::string("yyyy-mm-dd hh:nn:ss.zzz ").size() +
+                                 std::string("Transfer failed with status 500: <Pwd>********</Pwd>").size());
+  EXPECT_EQ(lines[1], "&lt;Pwd&gt;********&lt;/Pwd&gt;");
+  EXPECT_EQ(lines[2], "pw=********");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "platform/exception.h"
 #include "platform/files.h"
 #include "platform/ini_file.h"
+#include "platform/secret_mask.h"
 #include "support/temp_dir.h"
 
 namespace zuv {
@@ -25,6 +26,28 @@ std::string Bytes(int from, int to) {
 
 int Code(const std::string& text, std::size_t index) {
   return static_cast<unsigned char>(text.at(index));
+}
+
+// What the text forms scramble or restore is a secret of the process from then on.
+TEST(Scrambler, TextFormsRegisterTheirPlainTextAsASecret) {
+  struct Case {
+    std::string (*form)(std::string_view);
+    std::string given;  // the scrambled form for the decrypting forms
+    std::string plain;
+  };
+  const Case cases[] = {
+      {EncryptText, "enc secret", "enc secret"},
+      {EncryptTextNoSpace, "encNoSpace", "encNoSpace"},
+      {DecryptText, platform::AnsiToUtf8(Cryptogram("dec secret", 2, true, 0, 0, 32, 255)), "dec secret"},
+      {DecryptTextNoSpace, platform::AnsiToUtf8(Cryptogram("decNoSpace", 2, true, 0, 0, 33, 255)), "decNoSpace"},
+  };
+  for (const Case& c : cases) {
+    platform::ForgetSecrets();
+    ASSERT_EQ(platform::MaskSecrets(c.plain), c.plain);
+    c.form(c.given);
+    EXPECT_EQ(platform::MaskSecrets("[" + c.plain + "]"), "[********]") << c.plain;
+  }
+  platform::ForgetSecrets();
 }
 
 TEST(Scrambler, RotateInRangeReducesBySpanAndWrapsBySpanPlusOne) {

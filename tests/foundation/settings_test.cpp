@@ -657,5 +657,32 @@ TEST_F(SettingsTest, UnwrittenLayerIsCreatedOnceItCanBe) {
   EXPECT_EQ(Read(UserFile("Tessarau.ini")), "[S]\r\nk=u\r\n\r\n");
 }
 
+// Each save of a run that cannot make the user's folder would fail the same way: the failure
+// is reported once, the other layer is still written, and the folder is made once it can be.
+TEST_F(SettingsTest, AWriteFailureIsReportedOnce) {
+  Write(ProgramFile("Tessarad.ini"), "[S]\r\nk=d\r\n");
+  Write(dataHome_.Path("blocker"), "");
+  ScopedEnv blocked("XDG_DATA_HOME", dataHome_.Path("blocker").c_str());
+  TSettingsObj settings;
+  settings.SetStorageType(stINI);
+  settings.WriteString("S", "k", "u1", ssUser);
+  const std::string failure = "Cannot create folder \"" + settings.LocalDir() + "\". Not a directory";
+  EXPECT_EQ(MessageOf([&] { settings.UpdateFile(); }), failure);
+
+  // Closing and opening the layers again (as every save of the carriers' settings does)
+  // keeps what was told.
+  settings.SetSettingsLevel({ssDefault, ssApplication, ssUser});
+  settings.WriteString("S", "k", "u2", ssUser);
+  settings.WriteString("S", "a", "app", ssApplication);
+  EXPECT_EQ(MessageOf([&] { settings.UpdateFile(); }), "(no exception)");
+  EXPECT_EQ(Read(ProgramFile("Tessaraa.ini")), "[S]\r\na=app\r\n\r\n");
+  EXPECT_EQ(settings.ReadString("S", "k"), "u2");
+
+  fs::remove(dataHome_.Path("blocker"));
+  settings.WriteString("S", "k", "u3", ssUser);
+  settings.UpdateFile();
+  EXPECT_EQ(Read(dataHome_.Path("blocker/Harwelt Software/Tessarau.ini")), "[S]\r\nk=u3\r\n\r\n");
+}
+
 }  // namespace
 }  // namespace zuv

@@ -452,15 +452,18 @@ TEST(XmlDocumentTest, DeclaredAttributeDefaultsAreWrittenEscaped) {
   EXPECT_EQ(again.DOMToBytes(), dropped);
 }
 
-// Only regular files are read: a device or a pipe gives the file error at once.
-TEST(XmlDocumentTest, FilesThatAreNotRegularGiveTheFileError) {
+// Only regular files are read: a device, a pipe or a folder is refused at once, saying so.
+TEST(XmlDocumentTest, FilesThatAreNotRegularAreRefusedSayingSo) {
   testsupport::TempDir dir;
   TzuvXMLDocument doc;
   doc.StringToDOM("<kept/>");
-  const auto notFound = [](const std::string& name) {
-    return "The specified file (" + name + ") does not exist or could not be found";
+  const auto notRegular = [](const std::string& name) {
+    return "The specified file (" + name + ") is not a regular file";
   };
-  ASSERT_EQ(MessageOf([&] { doc.LoadFile("/dev/null"); }), notFound("/dev/null"));
+  ASSERT_EQ(MessageOf([&] { doc.LoadFile("/dev/null"); }), notRegular("/dev/null"));
+  EXPECT_EQ(MessageOf([&] { doc.LoadFile(dir.Path()); }), notRegular(dir.Path()));
+  EXPECT_EQ(MessageOf([&] { doc.LoadFile(dir.Path("missing.xml")); }),
+            "The specified file (" + dir.Path("missing.xml") + ") does not exist or could not be found");
   const std::string fifo = dir.Path("pipe.xml");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   // Should the load wait for a writer, one comes after two seconds with nothing to say.
@@ -475,9 +478,9 @@ TEST(XmlDocumentTest, FilesThatAreNotRegularGiveTheFileError) {
   const auto elapsed = std::chrono::steady_clock::now() - start;
   finished.set_value();
   writer.join();
-  EXPECT_EQ(message, notFound(fifo));
+  EXPECT_EQ(message, notRegular(fifo));
   EXPECT_LT(elapsed, std::chrono::seconds(1));
-  EXPECT_EQ(MessageOf([&] { doc.LoadFile("/dev/zero"); }), notFound("/dev/zero"));
+  EXPECT_EQ(MessageOf([&] { doc.LoadFile("/dev/zero"); }), notRegular("/dev/zero"));
   EXPECT_EQ(doc.DocumentElement()->NodeName(), "kept");
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/paths.h"
+#include "platform/secret_mask.h"
 
 namespace {
 
@@ -58,6 +59,26 @@ TEST(Dialogs, HeadlessServiceWritesTheTextToStandardErrorAndTheLog) {
   ASSERT_EQ(logged.size(), 2u);
   EXPECT_EQ(logged[0], "Upvex: Save & exit?");
   EXPECT_EQ(logged[1], title + ": No caption");
+  EXPECT_EQ(err, logged[0] + "\n" + logged[1] + "\n");
+}
+
+// A message may quote what a peer sent: the secrets of the process do not reach standard
+// error or the log through it.
+TEST(Dialogs, HeadlessServiceMasksSecrets) {
+  RegisterSecret("hunter22");
+  std::vector<std::string> logged;
+  SetDialogLogSink([&logged](const std::string& line) { logged.push_back(line); });
+  HeadlessDialogService headless;
+  testing::internal::CaptureStderr();
+  headless.ShowMessage({"HTTP status 500\r\n<Pswd>hunter22</Pswd>", "Upvex", MsgDlgType::Error, mbOK, mbOK});
+  std::string value;
+  headless.InputQuery("Password hunter22", "Again: hunter%32%32?", value);
+  const std::string err = testing::internal::GetCapturedStderr();
+  SetDialogLogSink(nullptr);
+  ForgetSecrets();
+
+  EXPECT_EQ(logged, (std::vector<std::string>{"Upvex: HTTP status 500\r\n<Pswd>********</Pswd>",
+                                              "Password ********: Again: ********?"}));
   EXPECT_EQ(err, logged[0] + "\n" + logged[1] + "\n");
 }
 

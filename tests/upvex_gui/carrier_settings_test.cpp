@@ -10,6 +10,7 @@
 #include "foundation/scrambler.h"
 #include "foundation/settings.h"
 #include "platform/paths.h"
+#include "platform/secret_mask.h"
 #include "support/temp_dir.h"
 #include "upvex_fixture.h"
 
@@ -168,6 +169,23 @@ TEST_F(CarrierSettingsTest, ValuesWithBracketsAndQuotesArePublishedUnchangedAndN
     PublishSetting(engine_, plain);
     EXPECT_EQ(Var("Note"), value);
   }
+}
+
+// A password typed into the grid is a secret of the process as soon as it is published, before
+// any save scrambles it; a plain setting is not.
+TEST_F(CarrierSettingsTest, AnEncryptedSettingIsASecretOnceItIsPublished) {
+  platform::ForgetSecrets();
+  TUploadSetting typed;
+  typed.SetName("Secret");
+  typed.SetOptions({soEncrypted, soMarkup});
+  typed.SetValue("typed pass 9");
+  TUploadSetting plain;
+  plain.SetName("UserName");
+  plain.SetValue("plain name 7");
+  PublishSetting(engine_, typed);
+  PublishSetting(engine_, plain);
+  EXPECT_EQ(platform::MaskSecrets("typed pass 9 / plain name 7"), "******** / plain name 7");
+  platform::ForgetSecrets();
 }
 
 TEST_F(CarrierSettingsTest, SaveWritesEachScopeEncryptsAndKeepsThePlainValue) {

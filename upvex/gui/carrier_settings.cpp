@@ -9,6 +9,7 @@
 #include "foundation/scrambler.h"
 #include "foundation/settings.h"
 #include "platform/exception.h"
+#include "platform/secret_mask.h"
 #include "platform/utf8.h"
 
 namespace zuv {
@@ -128,6 +129,7 @@ void AppendSettings(TSettingsObj& settings, Tzuv_cpI& engine, std::string_view s
 
 void PublishSetting(Tzuv_cpI& engine, const TUploadSetting& setting) {
   std::string_view value = setting.Value();
+  if (setting.Has(soEncrypted)) platform::RegisterSecret(value);
   if (setting.Has(soMarkup)) {
     if (value.starts_with('"')) value.remove_prefix(1);
     if (value.ends_with('"')) value.remove_suffix(1);

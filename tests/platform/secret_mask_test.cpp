@@ -1,0 +1,123 @@
+#include "platform/secret_mask.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using platform::ForgetSecrets;
+using platform::MaskSecrets;
+using platform::RegisterSecret;
+
+class SecretMaskTest : public ::testing::Test {
+ protected:
+  ~SecretMaskTest() override { ForgetSecrets(); }
+};
+
+struct Case {
+  const char* secret;
+  const char* text;
+  const char* masked;
+};
+
+void ExpectMasked(const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    ForgetSecrets();
+    RegisterSecret(c.secret);
+    EXPECT_EQ(MaskSecrets(c.text), c.masked) << "secret " << c.secret << " in " << c.text;
+  }
+}
+
+// The forms in which markup, a URL or a byte text carries a secret.
+TEST_F(SecretMaskTest, FindsTheSecretInEveryFormItTravelsIn) {
+  ExpectMasked({
+      {"sample", "<Pswd>sample</Pswd>", "<Pswd>********</Pswd>"},
+      {"sample", "a sample, two samples", "a ********, two ********s"},
+      // XML, escaped again by an HTML page that quotes it, and numeric references.
+      {"p&ss<w>\"rd'", "<Pswd>p&amp;ss&lt;w&gt;&quot;rd&apos;</Pswd>", "<Pswd>********</Pswd>"},
+      {"p&ss<w>\"rd'", "<pre>&lt;Pswd&gt;p&amp;amp;ss&amp;lt;w&amp;gt;&amp;quot;rd&amp;apos;</pre>",
+       "<pre>&lt;Pswd&gt;********</pre>"},
+      {"p&ss<w>", "p&amp;amp;amp;ss&amp;amp;amp;lt;w&gt;", "********"},
+      {"p&ss<w>", "&#112;&#38;ss&#x3C;w&#X3e;!", "********!"},
+      {"p&ss'w", "p&ss&#39;w", "********"},
+      // Percent-encoding in either letter case, "+" for a blank, mixed forms.
+      {"p&ss<w>", "pw=p%26ss%3cw%3E&next=1", "pw=********&next=1"},
+      {"open sesame", "pw=open+sesame&x=open%20sesame", "pw=********&x=********"},
+      {"p&ss w", "p%26ss+w p&amp;ss%20w", "******** ********"},
+      // Markup put into a URL: its references percent-encoded, wholly or in part.
+      {"p&ss<w>", "q=p%26amp%3Bss%26lt%3Bw%26gt%3B&r=1", "q=********&r=1"},
+      {"a<b4", "a%26%2360%3Bb4 a&%2360;b4 a%26#x3c%3bb4", "******** ******** ********"},
+      // Outside ASCII: as written, as references, percent-encoded, and as the UTF-8 bytes
+      // shown one character per byte (by their codes or as the ANSI code page reads them).
+      {"Müller42", "User Müller42 / M&#252;ller42 / M%C3%BCller42 / MÃ¼ller42", "User ******** / ******** / ******** / ********"},
+      {"pa€ss", "pa€ss paâ‚¬ss pa%E2%82%ACss pa&#8364;ss", "******** ******** ******** ********"},
+      // Letter case counts; a near miss stays.
+      {"sample", "SAMPLE Sample sampl", "SAMPLE Sample sampl"},
+      {"p&ss<w>", "p&amp;ss&lt;x&gt; p&ss", "p&amp;ss&lt;x&gt; p&ss"},
+      // A reference that stands for another character, a broken one, or percent signs
+      // without two hex digits are no form of it.
+      {"ab&cd", "ab&#39;cd ab&amp cd ab%2 ab%zzcd", "ab&#39;cd ab&amp cd ab%2 ab%zzcd"},
+  });
+}
+
+// A value of fewer than four characters is masked only where it stands alone: masked inside
+// words it would spoil every line and show itself by the holes it leaves.
+TEST_F(SecretMaskTest, ShortValuesAreMaskedOnlyWhereTheyStandAlone) {
+  ExpectMasked({
+      {"ab1", "<Pswd>ab1</Pswd> pw=ab1", "<Pswd>********</Pswd> pw=********"},
+      {"ab1", "cab1 ab12 xab1y", "cab1 ab12 xab1y"},
+      {"ab1", "ab1", "********"},
+      {"7", "Count=17 Value=7.", "Count=17 Value=********."},
+      {"a&b", "<P>a&amp;b</P>", "<P>********</P>"},
+      {"abcd", "xabcdx", "x********x"},
+  });
+}
+
+TEST_F(SecretMaskTest, ASecretThatHoldsAnotherIsMaskedWhole) {
+  RegisterSecret("secret");
+  RegisterSecret("topsecret42");
+  RegisterSecret("topsecret42");  // once is enough
+  EXPECT_EQ(MaskSecrets("topsecret42 secret"), "******** ********");
+  EXPECT_EQ(MaskSecrets("plain text"), "plain text");
+}
+
+TEST_F(SecretMaskTest, NothingRegisteredOrForgottenMasksNothing) {
+  RegisterSecret("");
+  EXPECT_EQ(MaskSecrets("an empty value masks nothing"), "an empty value masks nothing");
+  RegisterSecret("hunter22");
+  EXPECT_EQ(MaskSecrets("pw hunter22"), "pw ********");
+  ForgetSecrets();
+  EXPECT_EQ(MaskSecrets("pw hunter22"), "pw hunter22");
+  EXPECT_EQ(MaskSecrets(""), "");
+}
+
+TEST_F(SecretMaskTest, ErrorLinesAreMasked) {
+  RegisterSecret("hunter22");
+  testing::internal::CaptureStderr();
+  platform::WriteErrorLine("Transfer failed: <Pwd>hunter22</Pwd>");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Transfer failed: <Pwd>********</Pwd>\n");
+}
+
+// Secrets registered on other threads while lines are masked: every line comes out masked
+// for the secret that was there before the threads started.
+TEST_F(SecretMaskTest, RegistersAndMasksFromManyThreads) {
+  RegisterSecret("always-secret");
+  std::vector<std::thread> threads;
+  std::vector<std::string> results(8);
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([t, &results] {
+      for (int i = 0; i < 50; ++i) {
+        RegisterSecret("value-" + std::to_string(t) + "-" + std::to_string(i));
+        results[t] = MaskSecrets("x always-secret y");
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (const std::string& result : results) EXPECT_EQ(result, "x ******** y");
+  EXPECT_EQ(MaskSecrets("value-3-49"), "********");
+}
+
+}  // namespace

@@ -1,0 +1,176 @@
+// A carrier or activity service that answers with an error page quoting the request (as
+// written, escaped for HTML, or percent-encoded) and even the signing key it shares: the
+// built programs' logs and standard error hold none of the secrets.
+#include <gtest/gtest.h>
+
+#include <httplib.h>
+
+#include <chrono>
+#include <cctype>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "foundation/scrambler.h"
+#include "support/program_run.h"
+#include "support/rater_folder.h"
+#include "support/temp_dir.h"
+
+namespace e2e {
+namespace {
+
+#ifndef ZUV_RATER_DIR
+TEST(SecretsInLogs, NeedsTheLaidOutRaterFolder) { GTEST_SKIP() << "no rater folder in this build"; }
+#else
+
+std::string HtmlEscaped(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+std::string PercentEncoded(const std::string& text) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      char code[4];
+      std::snprintf(code, sizeof code, "%%%02X", c);
+      out += code;
+    }
+  }
+  return out;
+}
+
+// Every character as a decimal character reference.
+std::string AsReferences(const std::string& text) {
+  std::string out;
+  for (unsigned char c : text) out += "&#" + std::to_string(c) + ";";
+  return out;
+}
+
+using Form = std::string (*)(const std::string&);
+
+std::string AsWritten(const std::string& text) { return text; }
+
+// Answers every POST with 500 and an error page that quotes what it was sent and the key it
+// checks signatures with, each in its form.
+class QuotingPeer {
+ public:
+  QuotingPeer(Form bodyForm, Form keyForm, const std::string& key) {
+    server_.Post(".*", [=](const httplib::Request& request, httplib::Response& response) {
+      response.status = 500;
+      response.set_content("<html><body><h1>Internal Server Error</h1><pre>" + bodyForm(request.body) +
+                               "</pre><p>Signed with " + keyForm(key) + "</p></body></html>",
+                           "text/html");
+    });
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!server_.is_running() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ~QuotingPeer() {
+    server_.stop();
+    thread_.join();
+  }
+  int Port() const { return port_; }
+
+ private:
+  httplib::Server server_;
+  int port_ = 0;
+  std::thread thread_;
+};
+
+class SecretsInLogs : public ::testing::Test {
+ protected:
+  SecretsInLogs() { rater_.AddPrograms(ZUV_RATER_DIR); }
+
+  // Points the carriers and the activity service at the peer; a non-empty password replaces
+  // the sample carrier's agency password (stored scrambled, as Apply stores it).
+  void UsePeer(const QuotingPeer& peer, const std::string& agencyPassword) const {
+    const std::string host = "127.0.0.1:" + std::to_string(peer.Port());
+    std::string password;
+    if (!agencyPassword.empty())
+      password = "<AgencyPassword>" + HtmlEscaped(zuv::EncryptText(agencyPassword)) + "</AgencyPassword>";
+    rater_.Write("Data/Upvexa.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ZUVSettings><Carriers><SAMPLE>"
+                                    "<ServiceHost>" + host + "</ServiceHost>" + password +
+                                        "</SAMPLE></Carriers></ZUVSettings>\n");
+    rater_.Write("Data/Quorina.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ZUVSettings><Quorin><ActivityURI>http://" +
+                                         host + "/webapps/ferrolink/svc/logger/log.aspx</ActivityURI></Quorin></ZUVSettings>\n");
+  }
+
+  ProgramRun Run(const std::string& program, const std::vector<std::string>& arguments) const {
+    return RunInFolder(rater_.Path(), program, arguments, {{"TMPDIR", home_.Path()}});
+  }
+
+  testsupport::TempDir home_;
+  testsupport::ScopedEnv xdg_{"XDG_DATA_HOME", (home_.Path() + "share").c_str()};
+  testsupport::ScopedEnv driveC_{"ZUV_DRIVE_C", (home_.Path() + "drive_c").c_str()};
+  RaterFolder rater_;
+  const std::string key_ = ShippedSigningKey();
+};
+
+TEST_F(SecretsInLogs, AnUploadAnsweredWithTheRequestQuotedLogsNoSecret) {
+  struct Case {
+    const char* name;
+    Form bodyForm;
+    Form keyForm;
+    std::string password;
+  };
+  const Case cases[] = {
+      {"as written", AsWritten, AsWritten, "sample"},  // the shipped password
+      {"escaped", HtmlEscaped, AsReferences, "Ag&nt<Pw>%1 x"},
+      {"percent-encoded", PercentEncoded, PercentEncoded, "Ag&nt<Pw>%1 x"},
+  };
+  for (const Case& c : cases) {
+    const QuotingPeer peer(c.bodyForm, c.keyForm, key_);
+    UsePeer(peer, c.password == "sample" ? "" : c.password);
+    std::remove((rater_.Path() + "Upvex.log").c_str());
+
+    const ProgramRun run = Run("Upvex.exe", {"carrierid=SAMPLE", "silent=1"});
+    const std::string log = ReadFile(rater_.Path() + "Upvex.log");
+    EXPECT_EQ(run.exitCode, 1) << c.name << ":\n" << run.output;
+    // The page did reach both, with the secrets masked.
+    EXPECT_TRUE(Contains(run.output, "answered with HTTP status 500")) << c.name << ":\n" << run.output;
+    EXPECT_TRUE(Contains(log, "answered with HTTP status 500")) << c.name << ":\n" << log;
+    EXPECT_TRUE(Contains(log, "Signed with ********")) << c.name << ":\n" << log;
+    // The request carries the password escaped as XML; the page quotes that in its form.
+    for (const std::string& text : {run.output, log}) {
+      for (const std::string& secret :
+           {c.password, c.bodyForm(HtmlEscaped(c.password)), key_, c.keyForm(key_)})
+        EXPECT_FALSE(Contains(text, secret)) << c.name << ": " << secret << " in\n" << text;
+    }
+  }
+}
+
+TEST_F(SecretsInLogs, AnActivityReportAnsweredWithTheReportQuotedLogsNoPassword) {
+  const QuotingPeer peer(AsWritten, AsWritten, key_);
+  UsePeer(peer, "");
+  rater_.Write("Quorin.logit", "");  // Quorin.exe writes its log only then
+  const std::string data = rater_.Write("agency/QUOTE.TXT", "SAMPLEAMS|WHITFIELD, DANA|WORCESTER|MA|AUTOP\r\n");
+
+  const ProgramRun run = Run("Quorin.exe", {"/SYSTEM", "SAMPLEAMS", "/CVOUT", data});
+  const std::string log = ReadFile(rater_.Path() + "Quorin.log");
+  EXPECT_TRUE(Contains(log, "Transfer failed with status 500")) << log << "\n" << run.output;
+  EXPECT_TRUE(Contains(log, "<Pwd>********</Pwd>")) << log;
+  for (const std::string& text : {run.output, log}) {
+    EXPECT_FALSE(Contains(text, "smpl42")) << text;
+    EXPECT_FALSE(Contains(text, key_)) << text;
+  }
+}
+
+#endif
+
+}  // namespace
+}  // namespace e2e
