@@ -233,7 +233,7 @@ TEST_F(ActivityServiceTest, AnAnswerWithoutEndEndsThePostAtTheDefaultLimit) {
               "The activity report could not be posted to " + Address("/endless") +
                   ": The answer is larger than the limit of 67108864 bytes; the request was ended.");
   }
-  EXPECT_LT(endless_.Sent(), kDefaultMaxAnswerBytes + (16 << 20));
+  EXPECT_LT(endless_.Sent(), (64 << 20) + (16 << 20));
   EXPECT_TRUE(Log().empty());
 }
 
