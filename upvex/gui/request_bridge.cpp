@@ -51,6 +51,14 @@ void ReportLine(const std::string& text) {
   GlobalLog(line);
 }
 
+void ReportFailure(std::string_view operation, const std::string& message) {
+  // Nobody waits for a box once the window was closed on the operation.
+  if (gCancelled)
+    ReportLine(fmt::format("{} ended after it was cancelled: {}", operation, message));
+  else
+    ShowOperationError(message);
+}
+
 void ShowSettingsNotice(const std::string& notice) {
   platform::MessageRequest request;
   request.text = notice;
@@ -139,13 +147,9 @@ bool TransformerProcess(std::string_view CarrierID, std::string_view Operation) 
   } catch (const std::exception& e) {
     const std::string message = e.what();
     if (message.empty()) return true;
-    // Nobody waits for a box once the window was closed on the operation.
-    if (gCancelled)
-      ReportLine(fmt::format("{} ended after it was cancelled: {}", Operation, message));
-    else
-      ShowOperationError(message);
+    ReportFailure(Operation, message);
   } catch (...) {
-    ShowOperationError("The operation failed with an unknown error.");
+    ReportFailure(Operation, "The operation failed with an unknown error.");
   }
   return false;
 }
