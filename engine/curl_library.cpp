@@ -32,6 +32,14 @@ TLoadedCurl Load() {
   library.Resolve("curl_mime_data", api.mime_data);
   library.Resolve("curl_mime_filename", api.mime_filename);
   library.Resolve("curl_mime_type", api.mime_type);
+  library.Resolve("curl_multi_init", api.multi_init);
+  library.Resolve("curl_multi_cleanup", api.multi_cleanup);
+  library.Resolve("curl_multi_add_handle", api.multi_add_handle);
+  library.Resolve("curl_multi_remove_handle", api.multi_remove_handle);
+  library.Resolve("curl_multi_perform", api.multi_perform);
+  library.Resolve("curl_multi_poll", api.multi_poll);
+  library.Resolve("curl_multi_info_read", api.multi_info_read);
+  library.Resolve("curl_multi_strerror", api.multi_strerror);
   decltype(&::curl_global_init) globalInit = nullptr;
   library.Resolve("curl_global_init", globalInit);
   loaded.error = library.Error();

@@ -23,6 +23,14 @@ struct TCurlLibrary {
   decltype(&::curl_mime_data) mime_data;
   decltype(&::curl_mime_filename) mime_filename;
   decltype(&::curl_mime_type) mime_type;
+  decltype(&::curl_multi_init) multi_init;
+  decltype(&::curl_multi_cleanup) multi_cleanup;
+  decltype(&::curl_multi_add_handle) multi_add_handle;
+  decltype(&::curl_multi_remove_handle) multi_remove_handle;
+  decltype(&::curl_multi_perform) multi_perform;
+  decltype(&::curl_multi_poll) multi_poll;
+  decltype(&::curl_multi_info_read) multi_info_read;
+  decltype(&::curl_multi_strerror) multi_strerror;
 };
 
 // The library, loaded and set up once for the life of the process; raises EHttpError when it

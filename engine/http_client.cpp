@@ -1,13 +1,18 @@
 #include "engine/http_client.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <mutex>
 
 #include "engine/curl_library.h"
 #include "engine/openssl_library.h"
+#include "platform/process.h"
 #include "platform/utf8.h"
 
 namespace zuv {
@@ -78,25 +83,57 @@ CURLcode SslContextFunction(CURL*, void* sslctx, void* userptr) {
   return CURLE_OK;
 }
 
-// --- Transfer callbacks
+// --- Transfer callbacks. They run inside libcurl's C code, so nothing may leave them as an
+// exception: a failure is kept and raised once the transfer has ended.
 
 struct Transfer {
   CURL* handle = nullptr;
   THttpResponse response;
   long sendTimeoutMs = 0;
   long receiveTimeoutMs = 0;
+  std::int64_t maxAnswerBytes = 0;
+  std::int64_t headerBytes = 0;
   bool stalled = false;
+  bool tooLarge = false;
+  bool bodyStarted = false;
+  std::exception_ptr failure;
   curl_off_t lastUp = -1;
   std::chrono::steady_clock::time_point lastMove = std::chrono::steady_clock::now();
 
   void Moved() { lastMove = std::chrono::steady_clock::now(); }
+  // False (and the transfer ends) when `total` bytes would pass the answer limit.
+  bool Allowed(std::int64_t total) {
+    if (maxAnswerBytes > 0 && total > maxAnswerBytes) tooLarge = true;
+    return !tooLarge;
+  }
 };
+
+// Room for the whole body at once when its size is announced, instead of the repeated
+// doubling (and copying) of a growing text.
+void ReserveAnnouncedBody(Transfer& t) {
+  curl_off_t announced = -1;
+  if (CurlLibrary().easy_getinfo(t.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) != CURLE_OK)
+    return;
+  const std::int64_t cap = t.maxAnswerBytes > 0 ? t.maxAnswerBytes : kDefaultMaxAnswerBytes;
+  if (announced > 0 && announced <= cap) t.response.body.reserve(static_cast<std::size_t>(announced));
+}
 
 size_t WriteBody(char* data, size_t size, size_t count, void* user) {
   auto& t = *static_cast<Transfer*>(user);
-  t.response.body.append(data, size * count);
-  t.Moved();
-  return size * count;
+  const size_t bytes = size * count;
+  try {
+    t.Moved();
+    if (!t.Allowed(static_cast<std::int64_t>(t.response.body.size() + bytes))) return 0;
+    if (!t.bodyStarted) {
+      t.bodyStarted = true;
+      ReserveAnnouncedBody(t);
+    }
+    t.response.body.append(data, bytes);
+    return bytes;
+  } catch (...) {
+    t.failure = std::current_exception();
+    return 0;  // ends the transfer
+  }
 }
 
 std::string_view TrimLineEnd(std::string_view line) {
@@ -105,23 +142,33 @@ std::string_view TrimLineEnd(std::string_view line) {
 }
 
 size_t WriteHeader(char* data, size_t size, size_t count, void* user) {
-  static_cast<Transfer*>(user)->Moved();  // an answer byte, as much as one of the body
-  auto& response = static_cast<Transfer*>(user)->response;
-  const std::string_view line = TrimLineEnd(std::string_view(data, size * count));
-  if (line.starts_with("HTTP/")) {
-    // A new answer (after a redirect, a continue or an authentication challenge).
-    response.headerLines.clear();
-    response.statusLine = std::string(line);
-    response.statusText.clear();
-    const auto code = line.find(' ');
-    if (code != std::string_view::npos) {
-      const auto text = line.find(' ', code + 1);
-      if (text != std::string_view::npos) response.statusText = std::string(line.substr(text + 1));
+  auto& t = *static_cast<Transfer*>(user);
+  const size_t bytes = size * count;
+  try {
+    t.Moved();  // an answer byte, as much as one of the body
+    // Header lines count on their own: an answer may not grow without end there either.
+    t.headerBytes += static_cast<std::int64_t>(bytes);
+    if (!t.Allowed(t.headerBytes)) return 0;
+    auto& response = t.response;
+    const std::string_view line = TrimLineEnd(std::string_view(data, bytes));
+    if (line.starts_with("HTTP/")) {
+      // A new answer (after a redirect, a continue or an authentication challenge).
+      response.headerLines.clear();
+      response.statusLine = std::string(line);
+      response.statusText.clear();
+      const auto code = line.find(' ');
+      if (code != std::string_view::npos) {
+        const auto text = line.find(' ', code + 1);
+        if (text != std::string_view::npos) response.statusText = std::string(line.substr(text + 1));
+      }
+    } else if (!line.empty()) {
+      response.headerLines.emplace_back(line);
     }
-  } else if (!line.empty()) {
-    response.headerLines.emplace_back(line);
+    return bytes;
+  } catch (...) {
+    t.failure = std::current_exception();
+    return 0;
   }
-  return size * count;
 }
 
 // Ends a connected exchange that pauses too long: while the body goes out, the send limit
@@ -147,6 +194,74 @@ int TransferInfo(void* user, curl_off_t, curl_off_t, curl_off_t ultotal, curl_of
 
 void Check(CURLcode code) {
   if (code != CURLE_OK) throw EHttpError(CurlLibrary().easy_strerror(code));
+}
+
+void CheckMulti(CURLMcode code) {
+  if (code != CURLM_OK) throw EHttpError(CurlLibrary().multi_strerror(code));
+}
+
+// One easy handle driven by a multi handle of its own, so that the caller's thread can do
+// other work (the event pump) between the steps of the transfer.
+class MultiTransfer {
+ public:
+  explicit MultiTransfer(CURL* easy) : easy_(easy), multi_(CurlLibrary().multi_init()) {
+    if (!multi_) throw EHttpError("Cannot start an HTTP request");
+    CheckMulti(CurlLibrary().multi_add_handle(multi_.get(), easy_));
+    added_ = true;
+  }
+  ~MultiTransfer() {
+    if (added_) CurlLibrary().multi_remove_handle(multi_.get(), easy_);
+  }
+  MultiTransfer(const MultiTransfer&) = delete;
+  MultiTransfer& operator=(const MultiTransfer&) = delete;
+
+  // Moves the transfer on; false once it has ended.
+  bool Step() {
+    int running = 0;
+    CheckMulti(CurlLibrary().multi_perform(multi_.get(), &running));
+    return running > 0;
+  }
+  // Waits for the transfer's sockets or libcurl's next timer, at most `ms`.
+  void Wait(int ms) { CheckMulti(CurlLibrary().multi_poll(multi_.get(), nullptr, 0, ms, nullptr)); }
+  // The ended transfer's result.
+  CURLcode Result() {
+    int left = 0;
+    while (CURLMsg* message = CurlLibrary().multi_info_read(multi_.get(), &left)) {
+      if (message->msg == CURLMSG_DONE && message->easy_handle == easy_) return message->data.result;
+    }
+    return CURLE_OK;
+  }
+
+ private:
+  struct MultiDeleter {
+    void operator()(CURLM* m) const { CurlLibrary().multi_cleanup(m); }
+  };
+  CURL* easy_;
+  std::unique_ptr<CURLM, MultiDeleter> multi_;
+  bool added_ = false;
+};
+
+// How long one wait lasts: the event pump's step while events are processed, else a step
+// short enough for the stall checks.
+constexpr int kPumpStepMs = 10;
+constexpr int kQuietStepMs = 100;
+
+std::atomic<bool>& CancelledFlag() {
+  static std::atomic<bool> cancelled{false};
+  return cancelled;
+}
+
+// Runs the transfer to its end; false when requests were cancelled meanwhile.
+bool RunTransfer(CURL* handle, bool processEvents, CURLcode& result) {
+  MultiTransfer transfer(handle);
+  while (transfer.Step()) {
+    if (HttpRequestsCancelled()) return false;
+    transfer.Wait(processEvents ? kPumpStepMs : kQuietStepMs);
+    if (processEvents) platform::ProcessPendingEvents();
+    if (HttpRequestsCancelled()) return false;
+  }
+  result = transfer.Result();
+  return true;
 }
 
 CurlMime BuildForm(CURL* handle, const std::vector<THttpFormPart>& parts) {
@@ -198,6 +313,20 @@ void SetHttpRequestTrace(std::function<void(const THttpRequest&)> trace) {
   Trace() = std::move(trace);
 }
 
+std::string AnswerTooLargeMessage(std::int64_t limit, std::string_view setting) {
+  if (setting.empty())
+    return fmt::format("The answer is larger than the limit of {} bytes; the request was ended.", limit);
+  return fmt::format(
+      "The answer is larger than the limit of {} bytes ({}); the request was ended. If the "
+      "service's answers are meant to be this large, raise the setting {}; otherwise the "
+      "service sends more than it should.",
+      limit, setting, setting);
+}
+
+void SetHttpRequestsCancelled(bool on) { CancelledFlag() = on; }
+
+bool HttpRequestsCancelled() { return CancelledFlag(); }
+
 std::string THttpResponse::Header(std::string_view name) const {
   for (const auto& line : headerLines) {
     const auto colon = line.find(':');
@@ -224,6 +353,7 @@ THttpResponse PerformHttpRequest(const THttpRequest& request) {
   transfer.handle = h;
   transfer.sendTimeoutMs = request.sendTimeoutMs;
   transfer.receiveTimeoutMs = request.receiveTimeoutMs;
+  transfer.maxAnswerBytes = request.maxAnswerBytes;
   char errorText[CURL_ERROR_SIZE] = {};
 
   Check(curl.easy_setopt(h, CURLOPT_ERRORBUFFER, errorText));
@@ -252,6 +382,11 @@ THttpResponse PerformHttpRequest(const THttpRequest& request) {
                            reinterpret_cast<void*>(static_cast<std::uintptr_t>(chainIgnore))));
   }
 
+  // A body announced larger than the limit is refused before it comes; libcurl does not
+  // count the bytes of one that is not announced, the write callback does.
+  if (request.maxAnswerBytes > 0)
+    Check(curl.easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxAnswerBytes)));
+
   if (request.connectTimeoutMs > 0)
     Check(curl.easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, request.connectTimeoutMs));
   if (request.sendTimeoutMs > 0 || request.receiveTimeoutMs > 0) {
@@ -276,8 +411,9 @@ THttpResponse PerformHttpRequest(const THttpRequest& request) {
   } else if (platform::utf8::SameTextAscii(request.method, "HEAD")) {
     Check(curl.easy_setopt(h, CURLOPT_NOBODY, 1L));
   } else {
+    // The request outlives the transfer: libcurl reads the body where it is.
     Check(curl.easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size())));
-    Check(curl.easy_setopt(h, CURLOPT_COPYPOSTFIELDS, request.body.c_str()));
+    Check(curl.easy_setopt(h, CURLOPT_POSTFIELDS, request.body.data()));
   }
   if (!platform::utf8::SameTextAscii(request.method, "GET") &&
       !platform::utf8::SameTextAscii(request.method, "HEAD") &&
@@ -296,7 +432,14 @@ THttpResponse PerformHttpRequest(const THttpRequest& request) {
     addHeader(value.empty() ? name + ";" : name + ": " + value);
   Check(curl.easy_setopt(h, CURLOPT_HTTPHEADER, headers.get()));
 
-  const CURLcode result = curl.easy_perform(h);
+  // What the caller's window shows before the request goes out is painted first.
+  if (request.processEvents) platform::ProcessPendingEvents();
+  CURLcode result = CURLE_OK;
+  if (HttpRequestsCancelled() || !RunTransfer(h, request.processEvents, result))
+    throw EHttpError(std::string(kHttpCancelledMessage));
+  if (transfer.failure) std::rethrow_exception(transfer.failure);
+  if (transfer.tooLarge || result == CURLE_FILESIZE_EXCEEDED)
+    throw EHttpError(AnswerTooLargeMessage(request.maxAnswerBytes, request.maxAnswerSetting));
   if (result != CURLE_OK) {
     if (transfer.stalled) throw EHttpError("The operation timed out");
     std::string message = curl.easy_strerror(result);

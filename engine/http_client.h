@@ -1,11 +1,13 @@
-// One blocking HTTP or HTTPS exchange over libcurl, shared by the HTTP routine set's request
-// objects, its form-posting client and its downloads.
+// One HTTP or HTTPS exchange over libcurl, shared by the HTTP routine set's request objects,
+// its form-posting client and its downloads. It runs in the caller's thread and returns when
+// the exchange is over; a request may let the window toolkit process its events meanwhile.
 //
 // TLS certificates are always verified unless the request names exactly which certificate
 // errors to ignore (the request objects' documented option); nothing else turns checks off.
 // Only http and https addresses are fetched, also across redirects.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -44,6 +46,11 @@ inline constexpr long kDefaultConnectTimeoutMs = 60000;
 inline constexpr long kDefaultSendTimeoutMs = 30000;
 inline constexpr long kDefaultReceiveTimeoutMs = 30000;
 
+// The largest answer a request takes unless told otherwise. Quote documents, even with
+// attachments, stay far below it, while an answer without end stops long before memory runs
+// short (the program holds a few copies of an answer while a script reads it).
+inline constexpr std::int64_t kDefaultMaxAnswerBytes = 64 * 1024 * 1024;
+
 struct THttpRequest {
   std::string method = "GET";
   std::string url;
@@ -65,6 +72,14 @@ struct THttpRequest {
   long receiveTimeoutMs = kDefaultReceiveTimeoutMs;
   unsigned ignoreCertErrors = 0;  // THttpCertIgnore flags
   bool followRedirects = true;
+  // The most answer bytes (headers and bodies of every answer of the exchange) taken before
+  // the request is ended; 0 or less: no limit.
+  std::int64_t maxAnswerBytes = kDefaultMaxAnswerBytes;
+  // The setting that gave maxAnswerBytes, named in the message when an answer is larger.
+  std::string maxAnswerSetting;
+  // While the request waits, the platform's event pump runs every 10 ms (windows repaint and
+  // take input); the caller must tolerate what the pumped events do meanwhile.
+  bool processEvents = false;
 };
 
 struct THttpResponse {
@@ -79,10 +94,22 @@ struct THttpResponse {
 };
 
 // Performs the exchange; raises EHttpError with libcurl's explanation when no answer came
-// ("The operation timed out" when a send or receive limit ran out). An answer with any
-// status code is a response. A method that is not an HTTP token raises platform::Exception
+// ("The operation timed out" when a send or receive limit ran out), AnswerTooLargeMessage
+// as soon as the answer grows beyond its limit (or announces a larger body), and
+// kHttpCancelledMessage when requests are cancelled. An answer with any status code is a
+// response. A method that is not an HTTP token raises platform::Exception
 // "The parameter is incorrect." and nothing is sent.
 THttpResponse PerformHttpRequest(const THttpRequest& request);
+
+// "The answer is larger than the limit of N bytes ..." with what to do about it.
+std::string AnswerTooLargeMessage(std::int64_t limit, std::string_view setting);
+
+inline constexpr std::string_view kHttpCancelledMessage = "The request was cancelled.";
+
+// While on, every request ends with kHttpCancelledMessage: one that waits (in the event pump,
+// which is where the cancelling code runs) at its next step, a new one before it goes out.
+void SetHttpRequestsCancelled(bool on);
+bool HttpRequestsCancelled();
 
 // True when text is an HTTP token (letters, digits and !#$%&'*+-.^_`|~), the only form a
 // method may take on the request line.

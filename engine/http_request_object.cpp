@@ -176,26 +176,34 @@ std::string TXmlHttpRequestObject::EncodedUrl() const {
   return out;
 }
 
-void TXmlHttpRequestObject::Send(const std::string& body) {
+void TXmlHttpRequestObject::SetMaxAnswer(std::int64_t bytes, std::string setting) {
+  FMaxAnswerBytes = bytes;
+  FMaxAnswerSetting = std::move(setting);
+}
+
+void TXmlHttpRequestObject::Send(std::string body) {
   if (!FOpened) throw platform::Exception("The request is not open; call HTTPOpen first.");
   THttpRequest request;
   request.method = FMethod;
   request.url = EncodedUrl();
   request.headers = FHeaders;
-  request.body = body;
-  request.user = FUser;
-  request.password = FPassword;
-  request.connectTimeoutMs = FConnectMs;
-  request.sendTimeoutMs = FSendMs;
-  request.receiveTimeoutMs = FReceiveMs;
-  if (FServer) request.ignoreCertErrors = static_cast<unsigned>(FIgnoreCertErrors) & kCertIgnoreAll;
   const bool hasType = std::any_of(FHeaders.begin(), FHeaders.end(), [](const auto& h) {
     return utf8::SameTextAscii(h.first, "Content-Type");
   });
   if (!hasType && !body.empty())
     request.headers.emplace_back("Content-Type", "text/plain; charset=UTF-8");
+  request.body = std::move(body);
+  request.user = FUser;
+  request.password = FPassword;
+  request.connectTimeoutMs = FConnectMs;
+  request.sendTimeoutMs = FSendMs;
+  request.receiveTimeoutMs = FReceiveMs;
+  request.maxAnswerBytes = FMaxAnswerBytes;
+  request.maxAnswerSetting = FMaxAnswerSetting;
+  request.processEvents = FProcessEvents;
+  if (FServer) request.ignoreCertErrors = static_cast<unsigned>(FIgnoreCertErrors) & kCertIgnoreAll;
   FSent = true;
-  FResponse.reset();
+  FResponse.reset();  // the previous answer goes before the next one comes
   FResponse = PerformHttpRequest(request);
 }
 

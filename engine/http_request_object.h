@@ -49,8 +49,15 @@ class TXmlHttpRequestObject {
             std::string password);
   // Headers may be set before or after Open; a new Open after a Send starts a fresh list.
   void SetRequestHeader(std::string name, std::string value);
+  // For the requests it sends from now on: the largest answer taken (0 or less: no limit)
+  // and the setting that gave it (named when an answer is larger); until set, the client's
+  // default with no setting named.
+  void SetMaxAnswer(std::int64_t bytes, std::string setting);
+  // For the requests it sends from now on: whether the window toolkit processes its events
+  // while a request waits. Off until set.
+  void SetProcessEvents(bool on) { FProcessEvents = on; }
   // The body is text, sent as UTF-8. Raises EHttpError when no answer came.
-  void Send(const std::string& body);
+  void Send(std::string body);
 
   // The response routines raise platform::Exception before a response exists.
   long Status() const;
@@ -73,6 +80,9 @@ class TXmlHttpRequestObject {
   long FConnectMs = kDefaultConnectTimeoutMs;
   long FSendMs = kDefaultSendTimeoutMs;
   long FReceiveMs = kDefaultReceiveTimeoutMs;
+  std::int64_t FMaxAnswerBytes = kDefaultMaxAnswerBytes;
+  std::string FMaxAnswerSetting;
+  bool FProcessEvents = false;
   bool FOpened = false;
   bool FSent = false;
   std::string FMethod;

@@ -84,6 +84,20 @@ std::string TzuvHTTP_cpIII::RunVariable(const std::string& name) {
   return {};
 }
 
+void TzuvHTTP_cpIII::PrepareRequest(THttpRequest& request) {
+  const std::string limit = RunVariable(std::string(kMaxAnswerSizeVariable));
+  request.maxAnswerBytes = limit.empty() ? kDefaultMaxAnswerBytes : platform::StrToInt64(limit);
+  request.maxAnswerSetting = std::string(kMaxAnswerSizeVariable);
+  request.processEvents = true;
+}
+
+void TzuvHTTP_cpIII::PrepareRequest(TXmlHttpRequestObject& request) {
+  THttpRequest settings;
+  PrepareRequest(settings);
+  request.SetMaxAnswer(settings.maxAnswerBytes, std::move(settings.maxAnswerSetting));
+  request.SetProcessEvents(settings.processEvents);
+}
+
 // --- Request objects
 
 std::string TzuvHTTP_cpIII::InitXMLHTTP(int version, bool server) {
@@ -155,7 +169,9 @@ std::string TzuvHTTP_cpIII::HTTPClose(const std::string&, const TStringList&) {
 
 std::string TzuvHTTP_cpIII::HTTPSend(const std::string& n, const TStringList& p) {
   return MessageOnFailure([&] {
-    RequestOf(n).Send(p[0]);
+    TXmlHttpRequestObject& request = RequestOf(n);
+    PrepareRequest(request);
+    request.Send(p[0]);
     return std::string("1");
   });
 }

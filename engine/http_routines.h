@@ -21,6 +21,11 @@ namespace zuv {
 
 class TXmlHttpRequestObject;
 
+// The run variable that limits every answer the set's requests take, in bytes, read when a
+// request goes out: empty means kDefaultMaxAnswerBytes, 0 or less no limit. A larger answer
+// ends its request with the client's message naming the variable.
+inline constexpr std::string_view kMaxAnswerSizeVariable = "APPVAR_MaxAnswerSize";
+
 // Reads a run variable by name (empty when unset).
 using THttpRunVariableReader = std::function<std::string(const std::string& name)>;
 
@@ -61,6 +66,10 @@ class TzuvHTTP_cpIII : public Tzuv_cpI_InstructionInterface {
   void CheckIndyInit(const std::string& routine) const;
   void CheckMultiPartInit(const std::string& routine) const;
   THttpResponse FormRequest(THttpRequest request);
+  // What every request of the set gets: the answer limit, and the window's events processed
+  // while it waits (the scripts run from the window, which refuses a second operation).
+  void PrepareRequest(THttpRequest& request);
+  void PrepareRequest(TXmlHttpRequestObject& request);
 
   // --- Request objects (http_routines.cpp)
   std::string HTTPInit(const std::string& n, const TStringList& p);

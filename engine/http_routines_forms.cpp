@@ -32,9 +32,10 @@ THttpResponse TzuvHTTP_cpIII::FormRequest(THttpRequest request) {
     request.user = oHTTPIndy->user;
     request.password = oHTTPIndy->password;
   }
+  PrepareRequest(request);
   oHTTPIndy->responseCode = -1;
   oHTTPIndy->responseText.clear();
-  const THttpResponse response = PerformHttpRequest(request);
+  THttpResponse response = PerformHttpRequest(request);
   oHTTPIndy->responseCode = response.status;
   oHTTPIndy->responseText = response.statusLine;
   if (response.status >= 400) throw EHttpError(response.statusLine);
@@ -144,6 +145,7 @@ std::string TzuvHTTP_cpIII::HTTPDownloadURL(const std::string&, const TStringLis
   return MessageOnFailure([&] {
     THttpRequest request;
     request.url = p[0];
+    PrepareRequest(request);
     const THttpResponse response = PerformHttpRequest(request);
     if (response.status >= 400)
       throw EHttpError(fmt::format("Error downloading URL: {}\r\n{}", p[0], response.statusLine));

@@ -18,10 +18,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -33,6 +35,8 @@
 #include "engine/parser.h"
 #include "platform/command_line.h"
 #include "platform/files.h"
+#include "platform/process.h"
+#include "support/endless_answer.h"
 #include "support/temp_dir.h"
 
 namespace zuv {
@@ -238,6 +242,29 @@ void AddRoutes(httplib::Server& server, PeerControl& control) {
     // Answers with the size it got and the bytes back.
     res.set_content(std::to_string(req.body.size()) + ":" + req.body, "application/octet-stream");
   });
+  // n bytes, with their length announced, or chunked with chunked=1.
+  server.Get("/sized", [](const httplib::Request& req, httplib::Response& res) {
+    auto body = std::make_shared<std::string>(std::stoul(req.get_param_value("n")), 'y');
+    if (req.get_param_value("chunked") != "1") {
+      res.set_content(*body, "text/plain");
+      return;
+    }
+    res.set_chunked_content_provider("text/plain", [body](std::size_t offset, httplib::DataSink& sink) {
+      if (offset >= body->size()) {
+        sink.done();
+        return true;
+      }
+      return sink.write(body->data() + offset, std::min<std::size_t>(body->size() - offset, 4096));
+    });
+  });
+  // Announces n bytes, then holds them back until released (or 3 s passed).
+  server.Get("/announced", [&control](const httplib::Request& req, httplib::Response& res) {
+    res.set_content_provider(std::stoul(req.get_param_value("n")), "text/plain",
+                             [&control](std::size_t, std::size_t, httplib::DataSink&) {
+                               control.Hold();
+                               return false;
+                             });
+  });
   server.Post("/form", [](const httplib::Request& req, httplib::Response& res) {
     std::string out;
     for (const auto& [key, part] : req.files)
@@ -257,6 +284,11 @@ class HttpRoutinesTest : public ::testing::Test {
     engine_->AddInterface(set_.get());
 
     AddRoutes(server_, control_);
+    server_.Get("/endless", endless_.Handler());
+    server_.Get("/counted", [this](const httplib::Request&, httplib::Response& res) {
+      ++counted_;
+      res.set_content("counted", "text/plain");
+    });
     server_.set_logger([this](const httplib::Request&, const httplib::Response&) { ++requests_; });
     port_ = server_.bind_to_any_port("127.0.0.1");
     ASSERT_GT(port_, 0);
@@ -331,6 +363,8 @@ class HttpRoutinesTest : public ::testing::Test {
   std::unique_ptr<Tzuv_cpI> engine_;
   std::unique_ptr<TzuvHTTP_cpIII> set_;
   PeerControl control_;
+  testsupport::EndlessAnswer endless_{32 << 20};
+  std::atomic<int> counted_{0};  // requests that reached /counted
   httplib::Server server_;
   std::thread thread_;
   int port_ = 0;
@@ -772,6 +806,187 @@ TEST_F(HttpRoutinesTest, CertificatesAreVerifiedUnlessTheOptionIgnoresExactlyTho
   // Nor does the form-posting client.
   ASSERT_EQ(R("[HTTPIndyInit()]"), "1");
   EXPECT_NE(R("[HTTPIndyGet(\"" + TlsUrl("/echo") + "\")]").find("certificate"), std::string::npos);
+}
+
+
+// --- The size of an answer
+
+// Every family of requests ends once the answer passes APPVAR_MaxAnswerSize, as soon as it
+// does (the endless peer has sent little more than the limit), and whether the body's
+// length was announced or not; an answer of exactly the limit passes.
+TEST_F(HttpRoutinesTest, AnswersLargerThanTheLimitEndTheirRequest) {
+  constexpr std::int64_t kLimit = 1 << 20;
+  SetVar("APPVAR_MaxAnswerSize", std::to_string(kLimit));
+  const std::string tooLarge = AnswerTooLargeMessage(kLimit, "APPVAR_MaxAnswerSize");
+  EXPECT_EQ(tooLarge,
+            "The answer is larger than the limit of 1048576 bytes (APPVAR_MaxAnswerSize); the "
+            "request was ended. If the service's answers are meant to be this large, raise the "
+            "setting APPVAR_MaxAnswerSize; otherwise the service sends more than it should.");
+  const std::string target = dir_.Path("answer.bin");
+  dir_.Write("answer.bin", "before");
+  ASSERT_EQ(R("[HTTPInitServer()]"), "1");
+  ASSERT_EQ(R("[HTTPIndyInit()]"), "1");
+  // Each family's call for a URL: the size of the answer it took, or its message.
+  using Family = std::function<std::string(const std::string& url)>;
+  const std::pair<const char*, Family> families[] = {
+      {"request object",
+       [&](const std::string& url) {
+         EXPECT_EQ(Open("GET", url), "1");
+         const std::string sent = Send();
+         return sent == "1" ? std::to_string(R("[HTTPResponseBody()]").size()) : sent;
+       }},
+      {"form client",
+       [&](const std::string& url) {
+         const std::string answer = R("[HTTPIndyGet(" + Quote(url) + ")]");
+         return answer.find_first_not_of('y') == std::string::npos ? std::to_string(answer.size()) : answer;
+       }},
+      {"download",
+       [&](const std::string& url) {
+         const std::string done = R("[HTTPDownloadURL(" + Quote(url) + "," + Quote(target) + ")]");
+         return done == "1" ? std::to_string(platform::ReadFileBytes(target).size()) : done;
+       }},
+  };
+  const std::string limit = std::to_string(kLimit);
+  const std::string over = std::to_string(kLimit + 1);
+  struct Case {
+    std::string path;
+    std::string result;  // the size taken, or the message
+  };
+  const Case cases[] = {
+      {"/sized?n=" + limit, limit},
+      {"/sized?chunked=1&n=" + limit, limit},
+      {"/sized?n=" + over, tooLarge},
+      {"/sized?chunked=1&n=" + over, tooLarge},
+      {"/announced?n=" + over, tooLarge},  // refused before the body comes
+      {"/endless", tooLarge},
+  };
+  for (const auto& [name, request] : families) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(name) + " " + c.path);
+      const std::int64_t sentBefore = endless_.Sent();
+      EXPECT_EQ(request(Url(c.path)), c.result);
+      // Ended once the limit was passed: far less than the peer's cap went out.
+      if (c.path == "/endless") {
+        EXPECT_LT(endless_.Sent() - sentBefore, 16 << 20);
+      }
+    }
+  }
+  // The downloads that were too large left the file as the last one that passed wrote it.
+  EXPECT_EQ(platform::ReadFileBytes(target).size(), static_cast<std::size_t>(kLimit));
+}
+
+// The limit comes from the run variable when the request goes out: empty is the default,
+// 0 no limit, and text that is no number fails the request with its conversion message.
+TEST_F(HttpRoutinesTest, TheAnswerLimitComesFromTheRunVariable) {
+  RequestTrace trace;
+  ASSERT_EQ(R("[HTTPInit()]"), "1");
+  ASSERT_EQ(R("[HTTPIndyInit()]"), "1");
+  const auto sendAll = [&] {
+    EXPECT_EQ(Open("GET", Url("/echo")), "1");
+    EXPECT_EQ(Send(), "1");
+    EXPECT_EQ(R("[HTTPIndyGet(" + Quote(Url("/plain")) + ")]"), "caf\xC3\xA9");
+    EXPECT_EQ(R("[HTTPDownloadURL(" + Quote(Url("/bytes")) + "," + Quote(dir_.Path("d.bin")) + ")]"), "1");
+  };
+  struct Case {
+    const char* value;
+    std::int64_t bytes;
+  };
+  for (const Case& c : {Case{"", kDefaultMaxAnswerBytes}, Case{"0", 0}, Case{"$100000", 1 << 20}}) {
+    SCOPED_TRACE(c.value);
+    SetVar("APPVAR_MaxAnswerSize", c.value);
+    const std::size_t before = trace.Requests().size();
+    sendAll();
+    const std::vector<THttpRequest> requests = trace.Requests();
+    ASSERT_EQ(requests.size(), before + 3);
+    for (std::size_t i = before; i < requests.size(); ++i) {
+      EXPECT_EQ(requests[i].maxAnswerBytes, c.bytes);
+      EXPECT_EQ(requests[i].maxAnswerSetting, "APPVAR_MaxAnswerSize");
+      EXPECT_TRUE(requests[i].processEvents);
+    }
+  }
+  EXPECT_EQ(kDefaultMaxAnswerBytes, 64 << 20);
+
+  SetVar("APPVAR_MaxAnswerSize", "lots");
+  EXPECT_EQ(Open("GET", Url("/echo")), "1");
+  EXPECT_EQ(Send(), "'lots' is not a valid integer value");
+  const std::size_t before = trace.Requests().size();
+  EXPECT_EQ(R("[HTTPIndyGet(" + Quote(Url("/plain")) + ")]"), "'lots' is not a valid integer value");
+  EXPECT_EQ(trace.Requests().size(), before);  // nothing went out
+
+  // Without a limit the whole endless answer (to the peer's own cap) is taken.
+  SetVar("APPVAR_MaxAnswerSize", "0");
+  EXPECT_EQ(Open("GET", Url("/endless")), "1");
+  EXPECT_EQ(Send(), "1");
+  EXPECT_EQ(set_->RequestObject()->ResponseBody().size(), static_cast<std::size_t>(32 << 20));
+}
+
+// --- Waiting in the caller's thread
+
+// While a request that processes events waits, the event pump runs (also once before it goes
+// out); cancelling from the pump ends the waiting request at once and every request after it
+// until the cancel is lifted.
+TEST_F(HttpRoutinesTest, AWaitingRequestRunsTheEventPumpAndCanBeCancelledFromIt) {
+  std::atomic<int> pumped{0};
+  std::function<void()> onPump;
+  platform::SetEventPump([&] {
+    ++pumped;
+    if (onPump) onPump();
+  });
+  struct PumpReset {
+    ~PumpReset() {
+      platform::SetEventPump(nullptr);
+      SetHttpRequestsCancelled(false);
+    }
+  } reset;
+
+  THttpRequest quick;
+  quick.url = Url("/echo");
+  quick.processEvents = true;
+  EXPECT_EQ(PerformHttpRequest(quick).status, 200);
+  EXPECT_GE(pumped, 1);
+  // A request that does not ask for it leaves the pump alone.
+  pumped = 0;
+  quick.processEvents = false;
+  EXPECT_EQ(PerformHttpRequest(quick).status, 200);
+  EXPECT_EQ(pumped, 0);
+
+  // The slow answer comes once the pump has run 20 times.
+  THttpRequest slow;
+  slow.url = Url("/slow");
+  slow.processEvents = true;
+  onPump = [&] {
+    if (pumped == 20) control_.Release();
+  };
+  EXPECT_EQ(PerformHttpRequest(slow).body, "late");
+  EXPECT_GE(pumped, 20);
+
+  // The pump cancels a request that waits for a silent peer.
+  SilentPeer silent;
+  ASSERT_GT(silent.Port(), 0);
+  THttpRequest stalled;
+  stalled.url = silent.Url("/");
+  stalled.processEvents = true;
+  pumped = 0;
+  onPump = [&] {
+    if (pumped == 5) SetHttpRequestsCancelled(true);
+  };
+  const auto message = [](const THttpRequest& request) {
+    try {
+      PerformHttpRequest(request);
+      return std::string("(answered)");
+    } catch (const EHttpError& e) {
+      return std::string(e.what());
+    }
+  };
+  EXPECT_EQ(message(stalled), kHttpCancelledMessage);
+  onPump = nullptr;
+  THttpRequest counted;
+  counted.url = Url("/counted");
+  EXPECT_EQ(message(counted), kHttpCancelledMessage);
+  EXPECT_EQ(counted_, 0);  // it never went out
+  SetHttpRequestsCancelled(false);
+  EXPECT_EQ(message(counted), "(answered)");
+  EXPECT_EQ(counted_, 1);
 }
 
 // --- Form-posting client

@@ -14,6 +14,7 @@
 #include "foundation/xml_document.h"
 #include "platform/command_line.h"
 #include "platform/codepage.h"
+#include "support/endless_answer.h"
 #include "support/temp_dir.h"
 
 namespace zuv {
@@ -133,6 +134,7 @@ class ActivityServiceTest : public ::testing::Test {
       res.status = 503;
       res.set_content("try later", "text/plain");
     });
+    server_.Post("/endless", endless_.Handler());
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
     while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -170,6 +172,8 @@ class ActivityServiceTest : public ::testing::Test {
     for (const std::string& line : Log()) EXPECT_EQ(line.find(kPassword), std::string::npos) << line;
   }
 
+  // Beyond the client's default answer limit.
+  testsupport::EndlessAnswer endless_{96 << 20};
   httplib::Server server_;
   std::thread thread_;
   int port_ = 0;
@@ -216,6 +220,21 @@ TEST_F(ActivityServiceTest, PostIsBoundedByTheDefaultTimeouts) {
   EXPECT_EQ(traced[0].connectTimeoutMs, 60000);
   EXPECT_EQ(traced[0].sendTimeoutMs, 30000);
   EXPECT_EQ(traced[0].receiveTimeoutMs, 30000);
+}
+
+// An answer without end stops at the client's default limit, as soon as it passes it.
+TEST_F(ActivityServiceTest, AnAnswerWithoutEndEndsThePostAtTheDefaultLimit) {
+  const std::string report = BuildActivityReport(kPassword, "VENDORA", "two-way", "4711", "", "");
+  try {
+    PostActivityReport(Address("/endless"), report);
+    FAIL() << "no error";
+  } catch (const EHttpError& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "The activity report could not be posted to " + Address("/endless") +
+                  ": The answer is larger than the limit of 67108864 bytes; the request was ended.");
+  }
+  EXPECT_LT(endless_.Sent(), (64 << 20) + (16 << 20));
+  EXPECT_TRUE(Log().empty());
 }
 
 TEST_F(ActivityServiceTest, RefusedConnectionRaisesAndLogsNothing) {

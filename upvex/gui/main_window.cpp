@@ -2,9 +2,11 @@
 
 #include <fmt/format.h>
 
+#include <QEvent>
 #include <QTimer>
 #include <QVariant>
 #include <exception>
+#include <functional>
 
 #include "foundation/acord_format.h"
 #include "foundation/general.h"
@@ -53,6 +55,27 @@ bool AskOkCancel(const std::string& text, const std::string& caption,
   request.defaultButton = defaultButton;
   return platform::Dialogs().ShowMessage(request) == platform::ModalResult::OK;
 }
+
+// How long the status line shows that a request of the user was refused before it shows
+// the running operation's status again.
+constexpr int kRefusalShownMs = 3000;
+
+// Sees the window's close requests (title bar, window menu, Alt+F4) before the form acts on
+// them.
+class WindowCloseWatcher : public QObject {
+ public:
+  WindowCloseWatcher(QObject* parent, std::function<void()> onClose)
+      : QObject(parent), onClose_(std::move(onClose)) {}
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Close) onClose_();
+    return false;
+  }
+
+ private:
+  std::function<void()> onClose_;
+};
 
 std::string CaptionOf(const tk::TComponent* component) {
   return component ? component->property("Caption").toString().toStdString() : std::string();
@@ -240,9 +263,15 @@ void TfrmMain::InitializeControls() {
   btnConnect->SetVisible(false);
   btnApply->SetEnabled(false);
   tiShowDynamic->SetEnabled(false);
+
+  FRefusalTimer = new QTimer(this);
+  FRefusalTimer->setSingleShot(true);
+  FRefusalTimer->setInterval(kRefusalShownMs);
 }
 
 void TfrmMain::WireEvents() {
+  Widget()->installEventFilter(new WindowCloseWatcher(Widget(), [this] { ClosingByUser(); }));
+  QObject::connect(FRefusalTimer, &QTimer::timeout, this, [this] { RestoreStatusAfterRefusal(); });
   OnShow = [this](tk::TComponent*) { FormShow(); };
   OnKeyDown = [this](tk::TComponent*, std::uint16_t& key, tk::TShiftState shift) { FormKeyDown(key, shift); };
   btnConnect->OnClick = [this](tk::TComponent* sender) { btnConnectClick(sender); };
@@ -306,7 +335,8 @@ void TfrmMain::Start() {
     }
     if (actionFile) FSilent = true;
   }
-  if (!FSilent) {
+  // A window the user closed while the start-up Connect ran stays closed.
+  if (!FSilent && !FClosedDuringOperation) {
     Hide();
     if (NobodySeesTheRun()) {
       // Without a display nobody could close the window: it ends as Close would end it.
@@ -395,7 +425,34 @@ void TfrmMain::LogEvent(tk::TComponent* Sender) { Log(SenderText(Sender)); }
 bool TfrmMain::IgnoredWhileBusy(tk::TComponent* Sender) {
   if (!TransformerBusy()) return false;
   Log(SenderText(Sender) + " ignored: an operation is running");
+  std::string what = Sender == cbDescription ? std::string("Carrier choice") : CaptionOf(Sender);
+  if (what.empty()) what = Sender ? Sender->Name() : std::string("Request");
+  TransformerReportRefused(what);
+  ShowRefusal(what);
   return true;
+}
+
+// The refusal stands in the status line for a few seconds, then the running operation's own
+// status comes back (unless the status changed meanwhile).
+void TfrmMain::ShowRefusal(const std::string& what) {
+  const std::string refusal = fmt::format("{} ignored: please wait until the running operation has ended.", what);
+  const std::string current = lblStatus->Caption();
+  if (!FRefusalShown || current != *FRefusalShown) FStatusBeforeRefusal = current;
+  FRefusalShown = refusal;
+  lblStatus->SetCaption(refusal);
+  FRefusalTimer->start();
+}
+
+void TfrmMain::RestoreStatusAfterRefusal() {
+  if (FRefusalShown && lblStatus->Caption() == *FRefusalShown) lblStatus->SetCaption(FStatusBeforeRefusal);
+  FRefusalShown.reset();
+}
+
+void TfrmMain::ClosingByUser() {
+  if (!TransformerBusy()) return;
+  Log("Window closed: the running operation is cancelled");
+  FClosedDuringOperation = true;
+  TransformerCancel();
 }
 
 void TfrmMain::NoteOutcome(bool succeeded) { FRunFailed = !succeeded; }
@@ -474,8 +531,12 @@ void TfrmMain::btnDefaultClick(tk::TComponent* Sender) {
 }
 
 void TfrmMain::btnCloseClick(tk::TComponent* Sender) {
+  // Unsaved changes cannot be saved while an operation runs, and are not dropped unasked.
+  if (btnApply->Enabled() && IgnoredWhileBusy(Sender)) return;
   LogEvent(Sender);
-  if (ConfirmSaveChanges()) Close();
+  if (!ConfirmSaveChanges()) return;
+  ClosingByUser();
+  Close();
 }
 
 void TfrmMain::btnCloseMouseDown(tk::TMouseButton Button, tk::TShiftState Shift, int X, int Y) {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,8 @@
 #include "toolkit/web_browser.h"
 #include "upvex/gui/carrier_settings.h"
 #include "upvex/gui/colour_pulse.h"
+
+class QTimer;
 
 namespace zuv {
 
@@ -141,7 +144,14 @@ class TfrmMain : public tk::TForm {
   void SetBusyAnimation(bool on);
   void EmptyGrid();
   void LogEvent(tk::TComponent* Sender);
+  // A request of the user while an operation runs: refused, said on standard error and for a
+  // while in the status line.
   bool IgnoredWhileBusy(tk::TComponent* Sender);
+  void ShowRefusal(const std::string& what);
+  void RestoreStatusAfterRefusal();
+  // The user closes the window: an operation that runs is cancelled, so the close takes
+  // effect once it has ended, and the start-up shows the window no more.
+  void ClosingByUser();
   void ShowCurrentCarrierInCombo();
   void NoteOutcome(bool succeeded);
   void NoteFailure();
@@ -163,6 +173,12 @@ class TfrmMain : public tk::TForm {
   bool FRunFailed = false;
   // Set when the response browser starts a navigation; Connect clears it first.
   bool FResponseShown = false;
+  // Set when the user closed the window while an operation ran.
+  bool FClosedDuringOperation = false;
+  // The status line while it shows a refusal: the refusal, and what it showed before.
+  std::optional<std::string> FRefusalShown;
+  std::string FStatusBeforeRefusal;
+  QTimer* FRefusalTimer = nullptr;
 };
 
 }  // namespace zuv

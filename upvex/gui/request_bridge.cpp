@@ -2,10 +2,12 @@
 
 #include <fmt/format.h>
 
+#include <cstdio>
 #include <exception>
 #include <memory>
 #include <utility>
 
+#include "engine/http_client.h"
 #include "engine/http_routines.h"
 #include "engine/ui/ui_instruction_processor.h"
 #include "engine/xml_routines.h"
@@ -26,6 +28,7 @@ namespace {
 std::unique_ptr<TzuvUIInstructionProcessor> gProcessor;
 bool gDebugMode = false;
 bool gBusy = false;
+bool gCancelled = false;  // the running operation was cancelled
 
 constexpr std::string_view kBridgeLogPrefix = "(upvexsupport) ";
 
@@ -36,6 +39,24 @@ void ShowOperationError(const std::string& message) {
   request.buttons = platform::mbOK;
   request.defaultButton = platform::mbOK;
   platform::Dialogs().ShowMessage(request);
+}
+
+// A line for the person who started the program: on standard error, named by the program,
+// and in the process log.
+void ReportLine(const std::string& text) {
+  const std::string line = fmt::format(
+      "{}: {}", platform::ChangeFileExt(platform::ExtractFileName(platform::ProgramPath()), ""), text);
+  std::fprintf(stderr, "%s\n", line.c_str());
+  std::fflush(stderr);
+  GlobalLog(line);
+}
+
+void ReportFailure(std::string_view operation, const std::string& message) {
+  // Nobody waits for a box once the window was closed on the operation.
+  if (gCancelled)
+    ReportLine(fmt::format("{} ended after it was cancelled: {}", operation, message));
+  else
+    ShowOperationError(message);
 }
 
 void ShowSettingsNotice(const std::string& notice) {
@@ -104,11 +125,16 @@ bool TransformerProcess(std::string_view CarrierID, std::string_view Operation) 
   if (!gProcessor) return false;
   if (gBusy) {
     TransformerLog(fmt::format("{}{} refused: another operation is running", kBridgeLogPrefix, Operation));
+    TransformerReportRefused(fmt::format("Operation {}", Operation));
     return false;
   }
   gBusy = true;
   const struct BusyEnd {
-    ~BusyEnd() { gBusy = false; }
+    ~BusyEnd() {
+      gBusy = false;
+      if (gCancelled) SetHttpRequestsCancelled(false);
+      gCancelled = false;
+    }
   } busyEnd;
   try {
     std::string carrier(CarrierID);
@@ -121,14 +147,25 @@ bool TransformerProcess(std::string_view CarrierID, std::string_view Operation) 
   } catch (const std::exception& e) {
     const std::string message = e.what();
     if (message.empty()) return true;
-    ShowOperationError(message);
+    ReportFailure(Operation, message);
   } catch (...) {
-    ShowOperationError("The operation failed with an unknown error.");
+    ReportFailure(Operation, "The operation failed with an unknown error.");
   }
   return false;
 }
 
 bool TransformerBusy() { return gBusy; }
+
+void TransformerCancel() {
+  if (!gBusy || gCancelled) return;
+  TransformerLog(fmt::format("{}TransformerCancel", kBridgeLogPrefix));
+  gCancelled = true;
+  SetHttpRequestsCancelled(true);
+}
+
+void TransformerReportRefused(std::string_view what) {
+  ReportLine(fmt::format("{} ignored: another operation is running; try again when it has ended.", what));
+}
 
 void TransformerSetRunVariable(std::string_view Name, std::string_view Value) {
   TransformerLog(fmt::format("{}SetRunVariable {}={}", kBridgeLogPrefix, Name, Value));

@@ -41,10 +41,18 @@ void TransformerStop();
 // APPVAR_DefaultCarrierID; upper-cased into APPVAR_CarrierID). An error is shown in a
 // message box and gives false; an error with an empty message counts as success. False at
 // once without a processor, and while another operation runs (a second one would overwrite
-// the running one's APPVAR_CarrierID and APPVAR_Operation); nothing is shown then.
+// the running one's APPVAR_CarrierID and APPVAR_Operation); the refusal is then reported
+// (TransformerReportRefused) and no box is shown.
 bool TransformerProcess(std::string_view CarrierID, std::string_view Operation);
 // True while an operation runs; the window's own requests wait until it has ended.
 bool TransformerBusy();
+// For the window closed while an operation runs: the operation's HTTP requests end (the one
+// waiting at once, later ones before they go out), and its failure goes to standard error
+// and the log instead of a message box. Nothing when no operation runs.
+void TransformerCancel();
+// One line on standard error (and in the process log) saying that `what` was refused
+// because an operation is running.
+void TransformerReportRefused(std::string_view what);
 // Without a processor: nothing (Get leaves Value as it was).
 void TransformerSetRunVariable(std::string_view Name, std::string_view Value);
 void TransformerGetRunVariable(std::string_view Name, std::string& Value);
