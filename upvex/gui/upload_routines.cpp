@@ -12,6 +12,7 @@
 #include "platform/exception.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/temp_files.h"
 #include "platform/text_trim.h"
 #include "platform/utf8.h"
 #include "toolkit/page_control.h"
@@ -200,14 +201,22 @@ std::string TUpvexInterface::BrowserPageBytes(std::string_view text) {
 void TUpvexInterface::ShowBrowserText(tk::TWebBrowser& browser, std::string_view text,
                                       std::string_view headers) {
   if (text.empty()) return;
-  std::string file = GetTempFile("ZUV");
-  if (file.empty()) throw platform::Exception("No temporary file could be made for the page");
-  // The browser engine takes a local file's type from its extension: the page file is named
-  // as a page when that name is free.
-  const std::string page = platform::ChangeFileExt(file, ".htm");
-  if (!platform::FileExists(page) && platform::RenameFile(file, page)) file = page;
-  platform::WriteFileBytes(file, BrowserPageBytes(text));
-  browser.Navigate(file, std::string(headers));
+  // Made under its final name (the browser engine takes a local file's type from its
+  // extension), never in a file that someone else put in the shared temporary folder.
+  const std::string folder = platform::TempFolder();
+  const platform::NewFile page = platform::WriteNewFile(folder, "ZUV", ".htm", BrowserPageBytes(text));
+  if (page.path.empty()) {
+    std::string failure = fmt::format("No temporary file could be made for the page in {}: {}", folder, page.reason);
+    // A folder that took no page takes none later in the run either: the person heard why
+    // once, and the pages that follow are left out.
+    if (failure == FPageFileFailure) {
+      Log("Page left out: " + failure);
+      return;
+    }
+    FPageFileFailure = failure;
+    throw platform::Exception(failure);
+  }
+  browser.Navigate(page.path, std::string(headers));
   ProcessMessagesOnce();
 }
 
