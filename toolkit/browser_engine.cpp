@@ -45,16 +45,15 @@ bool EnvironmentRulesTheEngineCategories() {
   return rules && std::string_view(rules).find("qt.webengine") != std::string_view::npos;
 }
 
-// What the engine writes through Qt's log in its default category while it starts: its report
-// of the graphics set-up and of its switches, and warnings about what a headless machine or a
-// module loaded after the application object lacks.
+// What the engine writes through Qt's log in its default category while it starts: warnings
+// about what a machine without a display or a module loaded after the application object
+// lacks. (Its report of the graphics set-up and of its switches is in its own category.)
 bool IsEngineStartLine(const QString& message) {
   static const char* const starts[] = {
       "Qt WebEngine seems to be initialized from a plugin",
       "WebEngineContext used before QtWebEngineCore::initialize()",
       "Sandboxing disabled by user.",
       "No suitable graphics backend found",
-      "QStandardPaths: XDG_RUNTIME_DIR not set",
   };
   for (const char* start : starts)
     if (message.startsWith(QLatin1String(start))) return true;

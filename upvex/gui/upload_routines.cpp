@@ -4,8 +4,10 @@
 
 #include <array>
 #include <chrono>
+#include <exception>
 
 #include "engine/engine.h"
+#include "foundation/acord_format.h"
 #include "foundation/general.h"
 #include "foundation/settings.h"
 #include "platform/codepage.h"
@@ -76,12 +78,26 @@ bool DeclaresUtf8(std::string_view page) {
   return false;
 }
 
+// Whether the browser engine's own log lines are wanted: in debug mode, also when the run
+// switches it on at its start (the window's rule), since the first page may start the engine
+// before the window has read that switch.
+bool BrowserEngineLoggingWanted() {
+  if (TransformerDebugMode()) return true;
+  try {
+    const auto on = [](std::string_view name) { return zuvBoolStrToXMLBool(TransformerRunVariable(name)) == "1"; };
+    return on("APPVAR_Debug_Init") && !(on("APPVAR_Silent") && on("APPVAR_DisableDebugWhenSilent"));
+  } catch (const std::exception&) {
+    return false;  // a switch that reads as no truth value leaves debug mode off, as the window does
+  }
+}
+
 }  // namespace
 
 TUpvexInterface::TUpvexInterface(tk::TForm* form)
     : TUIInsInterface(form), FSettings(std::make_unique<TSettingsObj>()) {
   Log("Create");
   PopulateLists();
+  tk::SetBrowserEngineLogging(BrowserEngineLoggingWanted);
 }
 
 TUpvexInterface::~TUpvexInterface() { Log("Destroy"); }
