@@ -1,6 +1,7 @@
 // The browser engine behind TWebBrowser, kept in a module of its own that the control loads
 // when it first shows a page: a program that never shows one maps no part of the engine.
-// Both sides speak only Qt's core and widget types across this boundary.
+// Both sides speak only Qt's core and widget types (and the standard library's) across this
+// boundary: the module links nothing of the program's.
 #pragma once
 
 #include <QByteArray>
@@ -84,7 +85,8 @@ struct BrowserEngineHost {
 using BrowserEngineEntry = BrowserEngine* (*)(const BrowserEngineHost& host);
 inline constexpr const char kBrowserEngineEntry[] = "zuv_start_browser_engine";
 
-// The program's dialog service as script dialogs: what a control hands its view.
+// Script dialogs answered by the program's dialog service (platform::Dialogs()): those of a
+// control's page and those of the engine's own windows.
 BrowserScriptDialogs& ProgramScriptDialogs();
 
 // The program's answer to whether the engine's own log lines are wanted (the program's debug

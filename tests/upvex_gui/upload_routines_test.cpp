@@ -230,6 +230,8 @@ TEST_F(UploadRoutinesTest, PlantedPageNamesTakeNoPageAndTheNextFreeNameIsNotGues
 // A temporary folder that takes no page file is named with the reason, once: the pages that
 // follow in the run are left out without a second report of the same failure.
 TEST_F(UploadRoutinesTest, APageFileThatCannotBeMadeIsReportedOnceWithItsFolderAndReason) {
+  ASSERT_EQ(Run(R"([SetBrowserData("wbSupport","Earlier page")])"), "");
+  ASSERT_TRUE(upvextest::WaitUntil([&] { return !window_.wbSupport->Busy(); }));
   const std::string missing = temp_.Path("missing/");
   {
     testsupport::ScopedEnv tmp("TMPDIR", missing.c_str());
@@ -237,7 +239,10 @@ TEST_F(UploadRoutinesTest, APageFileThatCannotBeMadeIsReportedOnceWithItsFolderA
               "No temporary file could be made for the page in " + missing + ": No such file or directory");
     EXPECT_EQ(Run(R"([SetBrowserData("wbSupport","Second page")])"), "");
     EXPECT_EQ(Run(R"([SetBrowserData("wbResponse","Third page")])"), "");
-    EXPECT_FALSE(window_.wbResponse->EngineStarted());
+    // The page left out leaves no earlier page on show.
+    ASSERT_TRUE(upvextest::WaitUntil([&] { return !window_.wbSupport->Busy(); }));
+    EXPECT_EQ(window_.wbSupport->LocationURL(), "about:blank");
+    EXPECT_EQ(window_.wbSupport->PageText(), "");
   }
   // Another failure is reported again.
   const std::string file = temp_.Write("a file", "x") + "/";

@@ -15,7 +15,6 @@
 #include <QWebEngineView>
 #include <algorithm>
 #include <initializer_list>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 

@@ -224,9 +224,12 @@ void TUpvexInterface::ShowBrowserText(tk::TWebBrowser& browser, std::string_view
   if (page.path.empty()) {
     std::string failure = fmt::format("No temporary file could be made for the page in {}: {}", folder, page.reason);
     // A folder that took no page takes none later in the run either: the person heard why
-    // once, and the pages that follow are left out.
+    // once, and the pages that follow are left out (the browser shows none rather than an
+    // earlier one).
     if (failure == FPageFileFailure) {
       Log("Page left out: " + failure);
+      browser.Navigate("", std::string(headers));
+      ProcessMessagesOnce();
       return;
     }
     FPageFileFailure = failure;
