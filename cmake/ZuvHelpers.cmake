@@ -73,3 +73,25 @@ function(zuv_add_version_info target)
   configure_file(${PROJECT_SOURCE_DIR}/cmake/version_info.cpp.in ${out} @ONLY)
   target_sources(${target} PRIVATE ${out})
 endfunction()
+
+# zuv_browser_engine_beside(TARGET): the browser control loads its engine module only from
+# the folder of the running program, so the build lays a copy of the module beside each
+# program that shows pages (one copy a folder, made again whenever the module changes).
+function(zuv_browser_engine_beside target)
+  get_target_property(folder ${target} RUNTIME_OUTPUT_DIRECTORY)
+  if(NOT folder)
+    get_target_property(folder ${target} BINARY_DIR)
+  endif()
+  string(MD5 key "${folder}")
+  set(copier zuv_browser_engine_in_${key})
+  if(NOT TARGET ${copier})
+    set(copy ${folder}/zuv_browser_engine.so)
+    add_custom_command(OUTPUT ${copy}
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:zuv_browser_engine> ${copy}
+      DEPENDS zuv_browser_engine
+      COMMENT "Laying the browser engine module beside the programs of ${folder}"
+      VERBATIM)
+    add_custom_target(${copier} DEPENDS ${copy})
+  endif()
+  add_dependencies(${target} ${copier})
+endfunction()

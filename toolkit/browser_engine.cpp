@@ -1,75 +1,152 @@
 #include "toolkit/browser_engine.h"
 
+#include <QString>
 #include <QtGlobal>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 #include <dlfcn.h>
+
+#include "platform/dialogs.h"
 
 namespace tk {
 namespace {
 
 constexpr const char kModuleName[] = "zuv_browser_engine.so";
 
-// Beside the running program first (the rater folder), then where the build made it.
-std::vector<std::filesystem::path> ModuleCandidates() {
-  std::vector<std::filesystem::path> candidates;
-  std::error_code error;
-  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (!error) candidates.push_back(program.parent_path() / kModuleName);
-#ifdef ZUV_BROWSER_ENGINE_MODULE
-  candidates.emplace_back(ZUV_BROWSER_ENGINE_MODULE);
-#endif
-  return candidates;
+// Only beside the running program: a module elsewhere (a folder that other users can write,
+// say) would run its code in this process before anything could check that it is ours.
+std::filesystem::path ModulePath(std::string& error) {
+  std::error_code readError;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", readError);
+  if (readError) {
+    error = "The browser engine module cannot be found: the program's own folder is unknown (" +
+            readError.message() + ").";
+    return {};
+  }
+  return program.parent_path() / kModuleName;
 }
+
+// --- The engine's own log lines
+
+std::function<bool()>& EngineLoggingWanted() {
+  static std::function<bool()> wanted;
+  return wanted;
+}
+
+bool EngineLoggingOn() { return EngineLoggingWanted() && EngineLoggingWanted()(); }
+
+// The person asked for the engine's categories in the environment: their rules decide.
+bool EnvironmentRulesTheEngineCategories() {
+  const char* rules = std::getenv("QT_LOGGING_RULES");
+  return rules && std::string_view(rules).find("qt.webengine") != std::string_view::npos;
+}
+
+// What the engine writes through Qt's log in its default category while it starts: warnings
+// about what a machine without a display or a module loaded after the application object
+// lacks. (Its report of the graphics set-up and of its switches is in its own category.)
+bool IsEngineStartLine(const QString& message) {
+  static const char* const starts[] = {
+      "Qt WebEngine seems to be initialized from a plugin",
+      "WebEngineContext used before QtWebEngineCore::initialize()",
+      "Sandboxing disabled by user.",
+      "No suitable graphics backend found",
+  };
+  for (const char* start : starts)
+    if (message.startsWith(QLatin1String(start))) return true;
+  return false;
+}
+
+QtMessageHandler previousHandler = nullptr;
+
+// Each line the engine writes through Qt's log reaches the log only when wanted; the rest of
+// the program's lines pass unchanged.
+void QuietEngineLines(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  const std::string_view category = context.category ? context.category : "";
+  const bool engineLine = category.starts_with("qt.webengine") ? !EnvironmentRulesTheEngineCategories()
+                          : category == "default"              ? IsEngineStartLine(message)
+                                                               : false;
+  if (engineLine && type != QtFatalMsg && !EngineLoggingOn()) return;
+  if (previousHandler) previousHandler(type, context, message);
+  else std::fputs(qPrintable(qFormatLogMessage(type, context, message) + QLatin1Char('\n')), stderr);
+}
+
+// --- The program's dialog service for the pages' scripts
+
+class ServiceScriptDialogs : public BrowserScriptDialogs {
+ public:
+  void Alert(const QString& message) override {
+    platform::Dialogs().ShowMessage(
+        {message.toStdString(), {}, platform::MsgDlgType::Information, platform::mbOK, platform::mbOK});
+  }
+  bool Confirm(const QString& message) override {
+    return platform::Dialogs().ShowMessage({message.toStdString(), {}, platform::MsgDlgType::Confirmation,
+                                            platform::mbOK | platform::mbCancel, platform::mbOK}) ==
+           platform::ModalResult::OK;
+  }
+  bool Prompt(const QString& message, QString& value) override {
+    std::string text = value.toStdString();
+    if (!platform::Dialogs().InputQuery({}, message.toStdString(), text)) return false;
+    value = QString::fromStdString(text);
+    return true;
+  }
+  bool ConfirmLeave(const QString& message) override {
+    return platform::Dialogs().ShowMessage({message.toStdString(), {}, platform::MsgDlgType::Confirmation,
+                                            platform::mbOK | platform::mbCancel, platform::mbCancel}) ==
+           platform::ModalResult::OK;
+  }
+};
+
+// --- Loading
 
 struct LoadedModule {
   BrowserEngine* engine = nullptr;
   std::string error;
 };
 
-// Loaded after the application object exists, the engine warns that it should have been
-// set up before; the toolkit has done what that warning asks (the shared OpenGL contexts).
-QtMessageHandler previousHandler = nullptr;
-void QuietLateStartWarning(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-  if (type == QtWarningMsg && message.startsWith(QLatin1String("Qt WebEngine seems to be initialized from a plugin")))
-    return;
-  if (previousHandler) previousHandler(type, context, message);
-}
-
-void* OpenModule(const std::filesystem::path& path) {
-  previousHandler = qInstallMessageHandler(QuietLateStartWarning);
-  void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  qInstallMessageHandler(previousHandler);
-  return module;
-}
-
 LoadedModule LoadModule() {
   LoadedModule loaded;
-  for (const std::filesystem::path& candidate : ModuleCandidates()) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(candidate, error)) continue;
-    // Kept for the life of the process: its windows and pages may outlive any one control.
-    void* module = OpenModule(candidate);
-    if (!module) {
-      loaded.error = "The browser engine module " + candidate.string() + " cannot be loaded: " + ::dlerror();
-      return loaded;
-    }
-    auto entry = reinterpret_cast<BrowserEngineEntry>(::dlsym(module, kBrowserEngineEntry));
-    if (!entry) {
-      loaded.error = "The browser engine module " + candidate.string() + " is not one of this program's.";
-      return loaded;
-    }
-    loaded.engine = entry();
+  const std::filesystem::path path = ModulePath(loaded.error);
+  if (path.empty()) return loaded;
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) {
+    loaded.error = std::string("The browser engine module ") + kModuleName + " is not beside the program (" +
+                   path.parent_path().string() + ").";
     return loaded;
   }
-  loaded.error = std::string("The browser engine module ") + kModuleName + " is not beside the program.";
+  // The engine's own lines are filtered from its loading on.
+  previousHandler = qInstallMessageHandler(QuietEngineLines);
+  // Kept for the life of the process: its windows and pages may outlive any one control.
+  void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!module) {
+    loaded.error = "The browser engine module " + path.string() + " cannot be loaded: " + ::dlerror();
+    return loaded;
+  }
+  auto entry = reinterpret_cast<BrowserEngineEntry>(::dlsym(module, kBrowserEngineEntry));
+  if (!entry) {
+    loaded.error = "The browser engine module " + path.string() + " is not one of this program's.";
+    return loaded;
+  }
+  BrowserEngineHost host;
+  host.dialogs = &ProgramScriptDialogs();
+  host.engineLogging = [] { return EngineLoggingOn(); };
+  loaded.engine = entry(host);
   return loaded;
 }
 
 LoadedModule* loadedModule = nullptr;
 
 }  // namespace
+
+void SetBrowserEngineLogging(std::function<bool()> wanted) { EngineLoggingWanted() = std::move(wanted); }
+
+BrowserScriptDialogs& ProgramScriptDialogs() {
+  static ServiceScriptDialogs dialogs;
+  return dialogs;
+}
 
 BrowserEngine* LoadBrowserEngine(std::string& error) {
   static LoadedModule module = LoadModule();

@@ -138,6 +138,26 @@ void TWebBrowser::LoadEnded(const QUrl& url) {
   if (OnDocumentComplete) Guarded([&] { OnDocumentComplete(this, url.toString().toStdString()); });
 }
 
+void TWebBrowser::Alert(const QString& message) { ProgramScriptDialogs().Alert(message); }
+
+bool TWebBrowser::Confirm(const QString& message) { return ProgramScriptDialogs().Confirm(message); }
+
+bool TWebBrowser::Prompt(const QString& message, QString& value) {
+  return ProgramScriptDialogs().Prompt(message, value);
+}
+
+bool TWebBrowser::ConfirmLeave(const QString& message) {
+  QPointer<TWebBrowser> self(this);
+  const bool leave = ProgramScriptDialogs().ConfirmLeave(message);
+  // The page stays: the navigation that would have left it is no more, and will complete
+  // no document.
+  if (!leave && self && !Destroying()) {
+    busy_ = false;
+    loading_.clear();
+  }
+  return leave;
+}
+
 void TWebBrowser::Stop() {
   if (view_) view_->Stop();
   busy_ = false;

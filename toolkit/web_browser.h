@@ -2,7 +2,8 @@
 // engine (a module of the toolkit, loaded then) starts at the first navigation or when the
 // control is first shown. OnBeforeNavigate2 runs before every navigation of the page (those
 // of Navigate and a person's clicks alike) and can cancel it; OnDocumentComplete runs when a
-// page has loaded, wherever redirects took it.
+// page has loaded, wherever redirects took it. A page's alert(), confirm(), prompt() and
+// leave-page question go to the program's dialog service (platform::Dialogs()).
 #pragma once
 
 #include <QImage>
@@ -67,6 +68,11 @@ class TWebBrowser : public TWinControl, private BrowserViewEvents {
   void Redirected(const QUrl& url) override;
   void LoadStarted(const QUrl& url) override;
   void LoadEnded(const QUrl& url) override;
+  // A page's script dialogs, through the program's dialog service.
+  void Alert(const QString& message) override;
+  bool Confirm(const QString& message) override;
+  bool Prompt(const QString& message, QString& value) override;
+  bool ConfirmLeave(const QString& message) override;
 
   QString LocationURLQ() const;
   // Makes the view unless it exists or cannot be made; the reason is kept in engineError_.

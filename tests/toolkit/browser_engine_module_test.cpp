@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "support/mapped_libraries.h"
@@ -48,6 +50,21 @@ TEST(BrowserEngineModule, InAFreshProgram) {
   EXPECT_TRUE(Maps("libQt6WebEngineCore"));
   ASSERT_TRUE(tktest::WaitUntil([&] { return complete; }, 30000));
   EXPECT_EQ(browser->PageText(), "shown");
+}
+
+// The module is taken from the program's own folder only: no path to it is built into a
+// program (one fixed at build time could be a folder that anyone may write).
+TEST(BrowserEngineModule, NoPathToTheModuleIsBuiltIn) {
+  std::ifstream in("/proc/self/exe", std::ios::binary);
+  std::ostringstream read;
+  read << in.rdbuf();
+  const std::string bytes = read.str();
+  ASSERT_FALSE(bytes.empty());
+  int named = 0;
+  for (std::size_t at = bytes.find("zuv_browser_engine.so"); at != std::string::npos;
+       at = bytes.find("zuv_browser_engine.so", at + 1), ++named)
+    EXPECT_TRUE(at == 0 || bytes[at - 1] != '/') << bytes.substr(at > 80 ? at - 80 : 0, 110);
+  EXPECT_GT(named, 0);  // the bare name, which the control looks for beside the program
 }
 
 }  // namespace

@@ -70,7 +70,7 @@ class ProgramExe : public ::testing::Test {
  protected:
   // A rater folder with the built programs and the tests' small instruction file.
   ProgramExe() {
-    for (const char* program : {"Upvex.exe", "Quorin.exe", "Tolvane.exe"})
+    for (const char* program : {"Upvex.exe", "Quorin.exe", "Tolvane.exe", "zuv_browser_engine.so"})
       fs::copy_file(fs::path(ZUV_RATER_DIR) / program, rater_.Path(program));
   }
 

@@ -3,10 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fmt/format.h>
+#include <regex>
+#include <set>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "engine/ui/ui_instruction_processor.h"
 #include "foundation/scrambler.h"
 #include "foundation/settings.h"
+#include "support/file_modes.h"
 #include "upvex/gui/main_window.h"
 #include "upvex_fixture.h"
 
@@ -166,6 +173,82 @@ TEST_F(UploadRoutinesTest, BrowserDataBecomesAPageFileThatTheBrowserShows) {
   ASSERT_TRUE(upvextest::WaitUntil([&] { return !window_.wbSupport->Busy(); }));
   EXPECT_EQ(window_.wbSupport->PageText(), "Help");
   EXPECT_EQ(TempPages().size(), 2u);
+}
+
+// Another user of the shared temporary folder watches the page names and takes the next ones
+// (files, and links to a file of ours): the page gets a fresh name of its own that nobody can
+// guess, is shown as a page, and nothing is written into what was planted.
+TEST_F(UploadRoutinesTest, PlantedPageNamesTakeNoPageAndTheNextFreeNameIsNotGuessable) {
+  constexpr uid_t kOtherUser = 65534;
+  ASSERT_EQ(::chmod(temp_.Path().c_str(), 01777), 0);
+  ASSERT_EQ(Run(R"([SetBrowserData("wbSupport","First page")])"), "");
+  ASSERT_EQ(TempPages().size(), 1u);
+  const std::string first = TempPages()[0];
+  ASSERT_TRUE(std::regex_match(first, std::regex("ZUV[0-9A-F]{1,4}\\.htm"))) << first;
+  const unsigned seen = static_cast<unsigned>(std::stoul(first.substr(3, first.size() - 7), nullptr, 16));
+
+  const std::string ours = home_.Write("ours.txt", "ours");
+  std::set<std::string> planted{first};
+  for (unsigned step = 1; step <= 64; ++step) {
+    const std::string name = fmt::format("ZUV{:X}.htm", (seen - 1 + step) % 0xFFFF + 1);
+    const std::string path = temp_.Path(name);
+    planted.insert(name);
+    if (step % 8 == 0) {
+      ASSERT_EQ(::symlink(ours.c_str(), path.c_str()), 0) << path;
+      continue;
+    }
+    temp_.Write(name, "planted");
+    ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+    ASSERT_EQ(::chown(path.c_str(), kOtherUser, kOtherUser), 0) << path;
+  }
+  testsupport::ScopedUmask openMask(0);
+
+  ASSERT_EQ(Run(R"([SetBrowserData("wbResponse","<html><body><p>Quote received</p></body></html>")])"), "");
+  std::vector<std::string> made;
+  for (const std::string& name : TempPages())
+    if (!planted.count(name)) made.push_back(name);
+  ASSERT_EQ(made.size(), 1u);
+  EXPECT_TRUE(std::regex_match(made[0], std::regex("ZUV[0-9A-F]{16}\\.htm"))) << made[0];
+  struct stat info {};
+  ASSERT_EQ(::lstat(temp_.Path(made[0]).c_str(), &info), 0);
+  EXPECT_TRUE(S_ISREG(info.st_mode));
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
+  EXPECT_EQ(info.st_uid, ::geteuid());
+  ASSERT_TRUE(upvextest::WaitUntil([&] { return !window_.wbResponse->Busy(); }));
+  EXPECT_EQ(window_.wbResponse->PageText(), "Quote received");
+
+  EXPECT_EQ(home_.Read("ours.txt"), "ours");
+  for (const std::string& name : planted) {
+    if (name == first) continue;
+    ASSERT_EQ(::lstat(temp_.Path(name).c_str(), &info), 0) << name;
+    if (S_ISLNK(info.st_mode)) continue;
+    EXPECT_EQ(temp_.Read(name), "planted") << name;
+    EXPECT_EQ(info.st_uid, kOtherUser) << name;
+  }
+}
+
+// A temporary folder that takes no page file is named with the reason, once: the pages that
+// follow in the run are left out without a second report of the same failure.
+TEST_F(UploadRoutinesTest, APageFileThatCannotBeMadeIsReportedOnceWithItsFolderAndReason) {
+  ASSERT_EQ(Run(R"([SetBrowserData("wbSupport","Earlier page")])"), "");
+  ASSERT_TRUE(upvextest::WaitUntil([&] { return !window_.wbSupport->Busy(); }));
+  const std::string missing = temp_.Path("missing/");
+  {
+    testsupport::ScopedEnv tmp("TMPDIR", missing.c_str());
+    EXPECT_EQ(Run(R"([SetBrowserData("wbResponse","First page")])"),
+              "No temporary file could be made for the page in " + missing + ": No such file or directory");
+    EXPECT_EQ(Run(R"([SetBrowserData("wbSupport","Second page")])"), "");
+    EXPECT_EQ(Run(R"([SetBrowserData("wbResponse","Third page")])"), "");
+    // The page left out leaves no earlier page on show.
+    ASSERT_TRUE(upvextest::WaitUntil([&] { return !window_.wbSupport->Busy(); }));
+    EXPECT_EQ(window_.wbSupport->LocationURL(), "about:blank");
+    EXPECT_EQ(window_.wbSupport->PageText(), "");
+  }
+  // Another failure is reported again.
+  const std::string file = temp_.Write("a file", "x") + "/";
+  testsupport::ScopedEnv tmp("TMPDIR", file.c_str());
+  EXPECT_EQ(Run(R"([SetBrowserData("wbResponse","Fourth page")])"),
+            "No temporary file could be made for the page in " + file + ": Not a directory");
 }
 
 TEST_F(UploadRoutinesTest, CopyBrowserOpensThePageInANewWindow) {

@@ -1,5 +1,6 @@
 // The browser engine module: Qt WebEngine views for the browser control, loaded by the control
 // when it first shows a page.
+#include <QCoreApplication>
 #include <QPointer>
 #include <QVBoxLayout>
 #include <QWebEngineHttpRequest>
@@ -13,6 +14,9 @@
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 #include <algorithm>
+#include <initializer_list>
+#include <string>
+#include <string_view>
 
 #include "toolkit/browser_engine.h"
 
@@ -46,6 +50,89 @@ const char kLinkGuardScript[] = R"(
 })();
 )";
 
+// WebRTC reaches any host and port past every other guard (its traffic is no request the
+// interceptor sees), and the program never needs it. Its UDP is switched off in the engine
+// itself (see SetEngineSwitches); its TCP (TURN over TCP, connectivity checks), which only a
+// proxy could refuse, is refused here: the constructors that start it are taken from every
+// window before a script of the page can reach it. The engine runs this in every document
+// it creates; a window that a script makes (a new frame, a frame written into the page, a
+// new window) has no document of its own yet and is guarded by its maker the moment it
+// appears, so no script can fetch the constructors from a fresh window.
+const char kWebRtcGuardScript[] = R"(
+(function () {
+  // By document: a frame's window object changes with each document it shows.
+  var guarded = new WeakSet();
+  function guard(w) {
+    try {
+      if (!w || guarded.has(w.document)) return;
+      guarded.add(w.document);
+      ['RTCPeerConnection', 'webkitRTCPeerConnection', 'RTCIceTransport'].forEach(function (name) {
+        try { delete w[name]; } catch (e) {}
+      });
+      var guardFramesIn = function (node) {
+        try {
+          if (!node) return;
+          if (node.contentWindow) guard(node.contentWindow);
+          if (!node.querySelectorAll) return;
+          var owners = node.querySelectorAll('iframe, frame, object, embed');
+          for (var i = 0; i < owners.length; ++i) guard(owners[i].contentWindow);
+        } catch (e) {}
+      };
+      var guardAllFrames = function () {
+        for (var i = 0; i < w.length; ++i) guard(w[i]);
+      };
+      var watch = function (target) {
+        var check = function (event) { guardFramesIn(event.target); };
+        target.addEventListener('DOMNodeInserted', check, true);
+        target.addEventListener('load', check, true);
+      };
+      // Frames a script inserts, at once (and before their first load event); frames the
+      // parser inserts, before the next script.
+      watch(w);
+      watch(w.document);
+      new w.MutationObserver(guardAllFrames).observe(w.document, {childList: true, subtree: true});
+      // Frames that document.write() has the parser insert, before the writer goes on.
+      ['write', 'writeln'].forEach(function (name) {
+        var write = w.Document.prototype[name];
+        w.Document.prototype[name] = function () {
+          try { return write.apply(this, arguments); } finally { guardAllFrames(); }
+        };
+      });
+      // Frames in shadow trees, which no event outside them reports.
+      var attachShadow = w.Element.prototype.attachShadow;
+      w.Element.prototype.attachShadow = function () {
+        var root = attachShadow.apply(this, arguments);
+        watch(root);
+        return root;
+      };
+      // Frames reached through their element.
+      ['HTMLIFrameElement', 'HTMLFrameElement', 'HTMLObjectElement'].forEach(function (type) {
+        ['contentWindow', 'contentDocument'].forEach(function (name) {
+          var property = Object.getOwnPropertyDescriptor(w[type].prototype, name);
+          if (!property || !property.get) return;
+          var get = property.get;
+          property.get = function () {
+            var got = get.call(this);
+            guard(name === 'contentWindow' ? got : got && got.defaultView);
+            return got;
+          };
+          Object.defineProperty(w[type].prototype, name, property);
+        });
+      });
+      // New windows, before the opener gets them.
+      var open = w.open;
+      w.open = function () {
+        var opened = open.apply(this, arguments);
+        guard(opened);
+        return opened;
+      };
+      guardAllFrames();
+    } catch (e) {}
+  }
+  guard(window);
+})();
+)";
+
 // Requests that only a script makes: reading addresses and reporting to them.
 bool IsScriptRequest(QWebEngineUrlRequestInfo::ResourceType type) {
   switch (type) {
@@ -73,6 +160,58 @@ class LocalPageGuard : public QWebEngineUrlRequestInterceptor {
   }
 };
 
+// What the program gave at the engine's start.
+BrowserEngineHost& Host() {
+  static BrowserEngineHost host;
+  return host;
+}
+
+bool Mentions(std::string_view text, std::initializer_list<std::string_view> words) {
+  for (std::string_view word : words)
+    if (text.find(word) != std::string_view::npos) return true;
+  return false;
+}
+
+// Chromium's switches, which the engine reads from QTWEBENGINE_CHROMIUM_FLAGS when it starts:
+// those the environment gives first, then the program's.
+void SetEngineSwitches(bool engineLogging) {
+  const QByteArray given = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+  std::string switches = given.toStdString();
+  // Chromium's own log lines stay quiet, unless they are wanted or the environment already
+  // says how Chromium should log.
+  if (!engineLogging && !Mentions(switches, {"--enable-logging", "--disable-logging", "--log-level", "--v=", "--vmodule"}))
+    switches += " --log-level=3";
+  // Last, so that it holds whatever came before: WebRTC sends no UDP at all (no STUN, no TURN
+  // over UDP), and would send TCP only through a proxy.
+  switches += " --force-webrtc-ip-handling-policy=disable_non_proxied_udp";
+  qputenv("QTWEBENGINE_CHROMIUM_FLAGS", QByteArray::fromStdString(switches));
+}
+
+// The profile of every page, which starts the engine when first asked for; its scripts run in
+// every frame of every page.
+QWebEngineProfile* Profile() {
+  static QWebEngineProfile* const profile = [] {
+    QWebEngineProfile* started = QWebEngineProfile::defaultProfile();
+    QWebEngineScript guard;
+    guard.setName(QStringLiteral("WebRTC guard"));
+    guard.setSourceCode(QString::fromLatin1(kWebRtcGuardScript));
+    guard.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    guard.setWorldId(QWebEngineScript::MainWorld);
+    guard.setRunsOnSubFrames(true);
+    started->scripts()->insert(guard);
+    return started;
+  }();
+  return profile;
+}
+
+// The question the engine asks through confirm() before a page that asks for it is left.
+bool IsLeaveQuestion(const QString& message) {
+  static const char kLeaveQuestion[] =
+      "Are you sure you want to leave this page? Changes that you made may not be saved.";
+  return message == QLatin1String(kLeaveQuestion) ||
+         message == QCoreApplication::translate("QWebEnginePage", kLeaveQuestion);
+}
+
 QWebEngineView* NewWindow();
 
 // A page that asks its control before each navigation, follows links only to web addresses
@@ -82,7 +221,7 @@ QWebEngineView* NewWindow();
 class BrowserPage : public QWebEnginePage {
  public:
   BrowserPage(BrowserViewEvents* events, QObject* parent)
-      : QWebEnginePage(QWebEngineProfile::defaultProfile(), parent), events_(events) {
+      : QWebEnginePage(Profile(), parent), events_(events) {
     settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
     settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
     settings()->setAttribute(QWebEngineSettings::AllowRunningInsecureContent, false);
@@ -117,7 +256,26 @@ class BrowserPage : public QWebEnginePage {
   }
   QWebEnginePage* createWindow(WebWindowType) override { return NewWindow()->page(); }
 
+  // Script dialogs go to the control, or for a window of the engine's own to the program.
+  void javaScriptAlert(const QUrl&, const QString& message) override {
+    if (BrowserScriptDialogs* dialogs = Dialogs()) dialogs->Alert(message);
+  }
+  bool javaScriptConfirm(const QUrl&, const QString& message) override {
+    BrowserScriptDialogs* dialogs = Dialogs();
+    if (!dialogs) return false;
+    return IsLeaveQuestion(message) ? dialogs->ConfirmLeave(message) : dialogs->Confirm(message);
+  }
+  bool javaScriptPrompt(const QUrl&, const QString& message, const QString& defaultValue, QString* result) override {
+    BrowserScriptDialogs* dialogs = Dialogs();
+    QString value = defaultValue;
+    if (!dialogs || !dialogs->Prompt(message, value)) return false;
+    if (result) *result = value;
+    return true;
+  }
+
  private:
+  BrowserScriptDialogs* Dialogs() const { return events_ ? events_ : Host().dialogs; }
+
   BrowserViewEvents* events_;
 };
 
@@ -210,7 +368,13 @@ class WebEngine : public BrowserEngine {
 }  // namespace
 }  // namespace tk
 
-extern "C" __attribute__((visibility("default"))) tk::BrowserEngine* zuv_browser_engine() {
-  static tk::WebEngine engine;
-  return &engine;
+extern "C" __attribute__((visibility("default"))) tk::BrowserEngine* zuv_start_browser_engine(
+    const tk::BrowserEngineHost& host) {
+  static tk::WebEngine* const engine = [&host] {
+    tk::Host() = host;
+    tk::SetEngineSwitches(host.engineLogging && host.engineLogging());
+    static tk::WebEngine started;
+    return &started;
+  }();
+  return engine;
 }

@@ -4,14 +4,17 @@
 
 #include <array>
 #include <chrono>
+#include <exception>
 
 #include "engine/engine.h"
+#include "foundation/acord_format.h"
 #include "foundation/general.h"
 #include "foundation/settings.h"
 #include "platform/codepage.h"
 #include "platform/exception.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/temp_files.h"
 #include "platform/text_trim.h"
 #include "platform/utf8.h"
 #include "toolkit/page_control.h"
@@ -75,12 +78,26 @@ bool DeclaresUtf8(std::string_view page) {
   return false;
 }
 
+// Whether the browser engine's own log lines are wanted: in debug mode, also when the run
+// switches it on at its start (the window's rule), since the first page may start the engine
+// before the window has read that switch.
+bool BrowserEngineLoggingWanted() {
+  if (TransformerDebugMode()) return true;
+  try {
+    const auto on = [](std::string_view name) { return zuvBoolStrToXMLBool(TransformerRunVariable(name)) == "1"; };
+    return on("APPVAR_Debug_Init") && !(on("APPVAR_Silent") && on("APPVAR_DisableDebugWhenSilent"));
+  } catch (const std::exception&) {
+    return false;  // a switch that reads as no truth value leaves debug mode off, as the window does
+  }
+}
+
 }  // namespace
 
 TUpvexInterface::TUpvexInterface(tk::TForm* form)
     : TUIInsInterface(form), FSettings(std::make_unique<TSettingsObj>()) {
   Log("Create");
   PopulateLists();
+  tk::SetBrowserEngineLogging(BrowserEngineLoggingWanted);
 }
 
 TUpvexInterface::~TUpvexInterface() { Log("Destroy"); }
@@ -200,14 +217,25 @@ std::string TUpvexInterface::BrowserPageBytes(std::string_view text) {
 void TUpvexInterface::ShowBrowserText(tk::TWebBrowser& browser, std::string_view text,
                                       std::string_view headers) {
   if (text.empty()) return;
-  std::string file = GetTempFile("ZUV");
-  if (file.empty()) throw platform::Exception("No temporary file could be made for the page");
-  // The browser engine takes a local file's type from its extension: the page file is named
-  // as a page when that name is free.
-  const std::string page = platform::ChangeFileExt(file, ".htm");
-  if (!platform::FileExists(page) && platform::RenameFile(file, page)) file = page;
-  platform::WriteFileBytes(file, BrowserPageBytes(text));
-  browser.Navigate(file, std::string(headers));
+  // Made under its final name (the browser engine takes a local file's type from its
+  // extension), never in a file that someone else put in the shared temporary folder.
+  const std::string folder = platform::TempFolder();
+  const platform::NewFile page = platform::WriteNewFile(folder, "ZUV", ".htm", BrowserPageBytes(text));
+  if (page.path.empty()) {
+    std::string failure = fmt::format("No temporary file could be made for the page in {}: {}", folder, page.reason);
+    // A folder that took no page takes none later in the run either: the person heard why
+    // once, and the pages that follow are left out (the browser shows none rather than an
+    // earlier one).
+    if (failure == FPageFileFailure) {
+      Log("Page left out: " + failure);
+      browser.Navigate("", std::string(headers));
+      ProcessMessagesOnce();
+      return;
+    }
+    FPageFileFailure = failure;
+    throw platform::Exception(failure);
+  }
+  browser.Navigate(page.path, std::string(headers));
   ProcessMessagesOnce();
 }
 

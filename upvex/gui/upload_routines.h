@@ -35,11 +35,12 @@ class TUpvexInterface : public TUIInsInterface {
   TSettingsObj& Settings() { return *FSettings; }
 
   // Shows a text in the browser: a text without "<HTML>" is wrapped into a simple page
-  // ("%13%" and CR LF become line breaks); the page goes into a new "ZUV" temporary file
-  // (named ZUVxxxx.htm) that the browser then opens with the request headers. Empty text
-  // shows nothing.
-  static void ShowBrowserText(tk::TWebBrowser& browser, std::string_view text,
-                              std::string_view headers);
+  // ("%13%" and CR LF become line breaks); the page goes into a new file of the temporary
+  // folder, created as ZUVxxxx.htm (ZUV and sixteen random hexadecimal digits when that name is
+  // taken), that the browser then opens with the request headers. Empty text shows nothing. A
+  // page file that cannot be made fails the routine with the folder and the reason; the same
+  // failure again in the run leaves the page out without a second report.
+  void ShowBrowserText(tk::TWebBrowser& browser, std::string_view text, std::string_view headers);
   // The page file's bytes for a text: the page in Windows-1252 with CR LF line ends, or in
   // UTF-8 when the page itself declares that charset.
   static std::string BrowserPageBytes(std::string_view text);
@@ -68,6 +69,7 @@ class TUpvexInterface : public TUIInsInterface {
   void Log(const std::string& text);
 
   std::unique_ptr<TSettingsObj> FSettings;
+  std::string FPageFileFailure;  // the page-file failure reported last
 };
 
 }  // namespace zuv
