@@ -97,12 +97,14 @@ class TDeadlineStream final : public httplib::Stream {
     return static_cast<ssize_t>(count);
   }
 
+  // Writes what the socket takes now (the library writes the rest), so that a client that
+  // stops reading is given up after the write time-out instead of blocking the worker.
   ssize_t write(const char* ptr, size_t size) override {
-    if (!is_writable()) return -1;
-    ssize_t n;
-    do n = send(FSock, ptr, size, MSG_NOSIGNAL);
-    while (n < 0 && errno == EINTR);
-    return n;
+    for (;;) {
+      if (!is_writable()) return -1;
+      const ssize_t n = send(FSock, ptr, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (n >= 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) return n;
+    }
   }
 
   void get_remote_ip_and_port(std::string& ip, int& port) const override { AddressOf(FSock, true, ip, port); }

@@ -17,7 +17,7 @@ namespace sample {
 struct TServerLimits {
   std::chrono::milliseconds requestReadTimeout{10000};  // a whole request, headers and body
   std::chrono::milliseconds idleTimeout{5000};          // waiting for the next request
-  std::chrono::milliseconds writeTimeout{5000};         // each write of the answer
+  std::chrono::milliseconds writeTimeout{5000};         // the longest a client may take none of its answer
   std::size_t requestsPerConnection = 5;
   std::size_t workers = 64;                              // connections served at once
 };
