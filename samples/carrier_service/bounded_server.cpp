@@ -1,6 +1,7 @@
 #include "bounded_server.h"
 
 #include <arpa/inet.h>
+#include <malloc.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -144,6 +145,9 @@ bool TBoundedServer::process_and_close_socket(socket_t sock) {
   }
   shutdown(sock, SHUT_RDWR);
   close(sock);
+  // A large request's documents are freed into this worker's own heap, which keeps them;
+  // with many workers that would add up to a large request's peak for each of them.
+  malloc_trim(0);
   return served;
 }
 

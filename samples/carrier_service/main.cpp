@@ -1,6 +1,7 @@
 // carrier_service: runs the sample carrier service until it is interrupted. The options are
 // explained by its usage text (kUsage, printed by --help). Secrets are never taken on the
 // command line, where every local user can read them.
+#include <malloc.h>
 #include <signal.h>
 
 #include <cstdio>
@@ -113,6 +114,9 @@ TCommandLine Parse(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Many workers, each with a heap of its own, would each keep the peak of the largest
+  // request it served; two shared heaps keep the service's size near what it holds.
+  mallopt(M_ARENA_MAX, 2);
   TCommandLine line = Parse(argc, argv);
   sample::TCarrierServiceOptions options;
   const bool inRaterFolder = !line.raterFolder.empty();
