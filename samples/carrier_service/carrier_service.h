@@ -12,8 +12,9 @@
 // refused signature gets 401 with the reason as text. A port in use is not shared: Start
 // raises. Only the newest quote pages are kept (keptQuotePages). Each request must arrive
 // whole within requestReadTimeout, or its client is disconnected, so slow clients cannot
-// hold the workers that the others need (bounded_server.h). Told to, the service answers the signed routes with garbage
-// (an HTML error page of a broken gateway) so clients can be tested against it.
+// hold the workers that the others need (bounded_server.h). Told to, the service answers
+// the signed routes with garbage (an HTML error page of a broken gateway) so clients can be
+// tested against it.
 #pragma once
 
 #include <chrono>
@@ -29,6 +30,8 @@ namespace sample {
 inline constexpr int kDefaultServicePort = 18471;
 // How many of the newest quote pages the service keeps.
 inline constexpr std::size_t kKeptQuotePages = 20;
+// How long a client may take to send a whole request.
+inline constexpr std::chrono::seconds kRequestReadTimeout{10};
 
 struct TCarrierServiceOptions {
   std::string signingKey;                 // 32 lower-case hexadecimal characters
@@ -37,7 +40,7 @@ struct TCarrierServiceOptions {
   std::string activityLogFile;            // empty: activity lines are kept in memory only
   bool answerGarbage = false;
   std::chrono::seconds allowedClockSkew{300};
-  std::chrono::milliseconds requestReadTimeout{10000};
+  std::chrono::milliseconds requestReadTimeout = kRequestReadTimeout;
   std::size_t keptQuotePages = kKeptQuotePages;
   // Told one line per request served: method, path and status.
   std::function<void(const std::string&)> onRequest;

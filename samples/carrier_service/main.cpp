@@ -32,12 +32,13 @@ constexpr const char* kUsage =
     "  --quiet                        print no line for each request served\n"
     "  --help, -h                     print this text and end\n"
     "\n"
-    "Upvex finds the service through the settings ServiceHost (carriers SAMPLE and FLKSERVICES) and\n"
-    "ActivityURI (Quorin); as shipped they name 127.0.0.1:18471.\n";
+    "Exit code 0 when stopped, 1 when the service cannot start (a port in use, no key), 2 for a wrong\n"
+    "command line. Upvex finds the service through the settings ServiceHost (carriers SAMPLE and\n"
+    "FLKSERVICES) and ActivityURI (Quorin); as shipped they name 127.0.0.1:18471.\n";
 
 struct TCommandLine {
   int port = sample::kDefaultServicePort;
-  int readTimeoutSeconds = 10;
+  int readTimeoutSeconds = static_cast<int>(sample::kRequestReadTimeout.count());
   std::string raterFolder;
   std::string keyFile;
   std::string agencyPasswordFile;
