@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "activity_desk.h"
+#include "bounded_server.h"
 #include "quote_desk.h"
 #include "request_signature.h"
 #include "roundtrip_desk.h"
@@ -50,10 +51,17 @@ void Send(httplib::Response& res, const TServiceAnswer& answer) {
 struct TCarrierService::Impl {
   explicit Impl(TCarrierServiceOptions o)
       : options(std::move(o)),
-        quotes(options.agencyPassword),
+        quotes(options.agencyPassword, options.keptQuotePages),
         activity(options.activityPassword, options.activityLogFile),
         replays(options.allowedClockSkew),
-        garbage(options.answerGarbage) {}
+        garbage(options.answerGarbage),
+        server(Limits(options)) {}
+
+  static TServerLimits Limits(const TCarrierServiceOptions& options) {
+    TServerLimits limits;
+    limits.requestReadTimeout = options.requestReadTimeout;
+    return limits;
+  }
 
   // Checks the signature; on refusal fills the 401 answer and says false.
   bool Accepts(const httplib::Request& req, httplib::Response& res) {
@@ -78,9 +86,9 @@ struct TCarrierService::Impl {
       if (!Accepts(req, res)) return;
       Send(res, quotes.Quote(req.body, "http://" + req.get_header_value("Host")));
     });
-    server.Get(R"(/quotes/([A-Za-z0-9-]+))", [this](const httplib::Request& req, httplib::Response& res) {
+    server.Get(R"(/quotes/([^/]+))", [this](const httplib::Request& req, httplib::Response& res) {
       const auto page = quotes.QuotePage(req.matches[1]);
-      if (!page) return Send(res, PlainAnswer(404, "No quote of that number."));
+      if (!page) return Send(res, PlainAnswer(404, "No quote at that address."));
       res.set_content(*page, "text/html; charset=utf-8");
     });
     server.Post("/vantora/roundtrip", [this](const httplib::Request& req, httplib::Response& res) {
@@ -93,7 +101,7 @@ struct TCarrierService::Impl {
                   Send(res, activity.Report(req.body));
                 });
     server.Get("/", [](const httplib::Request&, httplib::Response& res) {
-      res.set_content("Sample carrier service: POST /acord/quote, GET /quotes/<number>, "
+      res.set_content("Sample carrier service: POST /acord/quote, GET /quotes/<address>, "
                       "POST /vantora/roundtrip, POST /webapps/ferrolink/svc/logger/log.aspx\n",
                       "text/plain; charset=utf-8");
     });
@@ -110,7 +118,7 @@ struct TCarrierService::Impl {
   TReplayGuard replays;
   std::atomic<bool> garbage;
   std::atomic<int> refused{0};
-  httplib::Server server;
+  TBoundedServer server;
   std::thread thread;
   int port = 0;
 };

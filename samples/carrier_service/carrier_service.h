@@ -2,17 +2,23 @@
 // carrier talks to.
 //
 //   POST /acord/quote                          signed ACORD quote request -> ACORD response
-//   GET  /quotes/<number>                      the HTML page of an issued quote
+//   GET  /quotes/<address>                     the HTML page of an issued quote (the address,
+//                                              32 random hexadecimal characters, is in the
+//                                              response's com.samplemutual_QuoteURL)
 //   POST /vantora/roundtrip                    signed online-rater service request -> result
 //   POST /webapps/ferrolink/svc/logger/log.aspx  activity report of the integration mode
 //
 // Signed requests are checked as request_signature.h describes, each signature taken once; a
 // refused signature gets 401 with the reason as text. A port in use is not shared: Start
-// raises. Told to, the service answers the signed routes with garbage
-// (an HTML error page of a broken gateway) so clients can be tested against it.
+// raises. Only the newest quote pages are kept (keptQuotePages). Each request must arrive
+// whole within requestReadTimeout, or its client is disconnected, so slow clients cannot
+// hold the workers that the others need (bounded_server.h). Told to, the service answers
+// the signed routes with garbage (an HTML error page of a broken gateway) so clients can be
+// tested against it.
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,6 +28,10 @@ namespace sample {
 
 // The port the shipped sample settings name.
 inline constexpr int kDefaultServicePort = 18471;
+// How many of the newest quote pages the service keeps.
+inline constexpr std::size_t kKeptQuotePages = 20;
+// How long a client may take to send a whole request.
+inline constexpr std::chrono::seconds kRequestReadTimeout{10};
 
 struct TCarrierServiceOptions {
   std::string signingKey;                 // 32 lower-case hexadecimal characters
@@ -30,6 +40,8 @@ struct TCarrierServiceOptions {
   std::string activityLogFile;            // empty: activity lines are kept in memory only
   bool answerGarbage = false;
   std::chrono::seconds allowedClockSkew{300};
+  std::chrono::milliseconds requestReadTimeout = kRequestReadTimeout;
+  std::size_t keptQuotePages = kKeptQuotePages;
   // Told one line per request served: method, path and status.
   std::function<void(const std::string&)> onRequest;
 };

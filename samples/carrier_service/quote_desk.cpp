@@ -1,9 +1,12 @@
 #include "quote_desk.h"
 
+#include <openssl/rand.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <stdexcept>
 #include <vector>
 
 #include "request_signature.h"
@@ -143,6 +146,19 @@ xmlNode* QuoteResponse(xmlNode* root, xmlNode* request, const char* msgCode,
   return rs;
 }
 
+// 128 random bits as 32 lower-case hexadecimal characters.
+std::string UnguessableAddress() {
+  unsigned char bits[16];
+  if (RAND_bytes(bits, sizeof bits) != 1) throw std::runtime_error("No random bits for a quote page's address.");
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string address;
+  for (unsigned char b : bits) {
+    address += kHex[b >> 4];
+    address += kHex[b & 0x0f];
+  }
+  return address;
+}
+
 TServiceAnswer XmlAnswer(xmlDoc* doc) { return {200, "text/xml; charset=us-ascii", Serialize(doc)}; }
 
 }  // namespace
@@ -178,7 +194,13 @@ TServiceAnswer TQuoteDesk::Quote(std::string_view body, const std::string& baseU
     char number[32];
     std::snprintf(number, sizeof number, "SMQ-%05d", ++FLastNumber);
     quote.number = number;
-    FPages[quote.number] = QuotePageHtml(quote);
+  }
+  const std::string address = UnguessableAddress();
+  TPage page{address, QuotePageHtml(quote)};
+  {
+    std::lock_guard<std::mutex> lock(FMutex);
+    if (FPages.size() >= FKeptPages) FPages.pop_front();
+    FPages.push_back(std::move(page));
   }
 
   xmlNode* rs = QuoteResponse(root, rqRoot, "Success", "Quote issued.");
@@ -207,15 +229,16 @@ TServiceAnswer TQuoteDesk::Quote(std::string_view body, const std::string& baseU
     SetText(driver, "CreditOrSurcharge/CreditSurchargeCd", "DriverAge");
     SetText(driver, "CreditOrSurcharge/NumericValue/FormatCurrencyAmt/Amt", Money(d.surcharge));
   }
-  SetText(rs, "com.samplemutual_QuoteURL", baseUrl + "/quotes/" + quote.number);
+  SetText(rs, "com.samplemutual_QuoteURL", baseUrl + "/quotes/" + address);
   return XmlAnswer(answer.get());
 }
 
-std::optional<std::string> TQuoteDesk::QuotePage(const std::string& number) const {
+std::optional<std::string> TQuoteDesk::QuotePage(const std::string& address) const {
   std::lock_guard<std::mutex> lock(FMutex);
-  const auto page = FPages.find(number);
+  const auto page =
+      std::find_if(FPages.begin(), FPages.end(), [&](const TPage& p) { return p.address == address; });
   if (page == FPages.end()) return std::nullopt;
-  return page->second;
+  return page->html;
 }
 
 }  // namespace sample

@@ -2,16 +2,31 @@
 
 #include <openssl/crypto.h>
 
+#include <memory>
 #include <stdexcept>
 
+#include "foundation/data_storage.h"
 #include "foundation/scrambler.h"
-#include "foundation/settings.h"
 #include "platform/files.h"
+#include "platform/paths.h"
 
 namespace sample {
 
 namespace {
 
+std::unique_ptr<zuv::TzuvDataStorage> OpenLayer(const std::string& fileName) {
+  auto storage = std::make_unique<zuv::TzuvDataStorage>();
+  storage->SetStorageType(zuv::dstXML);
+  storage->SetStorageName(fileName);
+  return storage;
+}
+
+// The value as the programs' settings give it, read from the layers that exist: the default
+// layer (Data/<base>d.xml; the value, else the attribute of that name), the application layer
+// (Data/<base>a.xml) and the user's layer (<base>u.xml in the maker's data folder), each
+// higher one winning where it holds the item. The programs' settings object would create
+// the missing layers, and the maker's data folder with them; the service only reads, so it
+// opens existing files and creates none.
 std::string ReadSetting(const std::string& raterFolder, const char* base, const char* section,
                         const char* item) {
   std::string folder = raterFolder.empty() ? "./" : raterFolder;
@@ -20,10 +35,20 @@ std::string ReadSetting(const std::string& raterFolder, const char* base, const 
   if (!platform::FileExists(defaults))
     throw std::runtime_error("The rater folder " + raterFolder + " has no " + defaults.substr(folder.size()) +
                              " (is it a laid-out rater folder?).");
-  zuv::TSettingsObj settings;
-  settings.SetStorageType(zuv::stXML);
-  settings.SetFileNameBase(folder + "Data/" + base);
-  return settings.ReadString(section, item);
+  std::string value;
+  {
+    const auto storage = OpenLayer(defaults);
+    value = storage->ReadData(section, item);
+    if (value.empty()) value = storage->ReadAttribute(section, item);
+  }
+  // The maker's data folder as the settings object names it, without making it.
+  const std::string makerFolder = platform::LocalAppDataFolder() + "Harwelt Software/";
+  for (const std::string& upper : {folder + "Data/" + base + "a.xml", makerFolder + base + "u.xml"}) {
+    if (!platform::FileExists(upper)) continue;
+    const auto storage = OpenLayer(upper);
+    if (storage->ValueExists(section, item)) value = storage->ReadData(section, item);
+  }
+  return value;
 }
 
 }  // namespace

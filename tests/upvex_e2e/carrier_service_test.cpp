@@ -1,25 +1,18 @@
 // The sample carrier service itself: which signed requests it takes, what it answers to what
 // is no request of its kind, and the activity reports of the integration mode as the
 // program's own poster sends them.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "carrier_service.h"
 #include "rater_settings.h"
 #include "request_signature.h"
 #include "support/rater_folder.h"
+#include "support/service_program.h"
 #include "upvex/activity_report.h"
 
 namespace e2e {
@@ -164,8 +157,10 @@ TEST_F(SampleCarrierService, QuotePagesShowRequestTextEscaped) {
       "<PersVeh id=\"V1\"><Manufacturer>&lt;script&gt;x</Manufacturer><ModelYear>2020</ModelYear></PersVeh>"
       "</PersAutoLineBusiness></PersAutoPolicyQuoteInqRq></InsuranceSvcRq></ACORD>");
   ASSERT_TRUE(answer);
+  const std::string url = QuotePageUrl(answer->body);
+  ASSERT_TRUE(url.starts_with("http://" + Host() + "/quotes/")) << answer->body;
   httplib::Client client("127.0.0.1", port_);
-  auto page = client.Get("/quotes/SMQ-00001");
+  auto page = client.Get(url.substr(url.find("/quotes/")).c_str());
   ASSERT_TRUE(page);
   EXPECT_EQ(page->status, 200);
   EXPECT_NE(page->body.find("2020 &lt;script&gt;x"), std::string::npos) << page->body;
@@ -189,91 +184,12 @@ TEST_F(SampleCarrierService, TakesTheIntegrationModesActivityReports) {
   EXPECT_EQ(service_->ActivityLines().size(), 2u);
 }
 
-// The built carrier_service program beside this test program's build folder.
-std::string ServiceProgram() {
-#ifdef ZUV_CARRIER_SERVICE
-  return ZUV_CARRIER_SERVICE;
-#else
-  const auto self = std::filesystem::read_symlink("/proc/self/exe");
-  return (self.parent_path().parent_path() / "samples/carrier_service/carrier_service").string();
-#endif
-}
-
-// The service program started with arguments; what it prints is read from one pipe.
-class ServiceRun {
- public:
-  explicit ServiceRun(const std::vector<std::string>& arguments) {
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("no pipe");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
-    std::vector<std::string> texts{ServiceProgram()};
-    texts.insert(texts.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& text : texts) argv.push_back(text.data());
-    argv.push_back(nullptr);
-    const int failed = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    out_ = fds[0];
-    if (failed != 0) throw std::runtime_error("cannot start " + texts[0]);
-  }
-  ~ServiceRun() {
-    if (pid_ > 0 && exitCode_ < 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-    close(out_);
-  }
-
-  // The exit code once the program has ended within the time; -1 while it still runs.
-  int ExitCode(std::chrono::milliseconds limit) {
-    for (auto end = std::chrono::steady_clock::now() + limit; exitCode_ < 0;) {
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        break;
-      }
-      if (std::chrono::steady_clock::now() > end) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return exitCode_;
-  }
-  // What it printed so far, waiting up to the limit for a line that holds `part`.
-  std::string OutputWith(const std::string& part, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-    for (auto end = std::chrono::steady_clock::now() + limit;
-         output_.find(part) == std::string::npos && std::chrono::steady_clock::now() < end;) {
-      pollfd ready{out_, POLLIN, 0};
-      if (poll(&ready, 1, 50) <= 0) continue;
-      char buffer[1024];
-      const ssize_t n = read(out_, buffer, sizeof buffer);
-      if (n <= 0) break;
-      output_.append(buffer, static_cast<std::size_t>(n));
-    }
-    return output_;
-  }
-  // The port of its first line, "... listening on http://127.0.0.1:<port>".
-  int Port() {
-    const std::string text = OutputWith("listening on http://127.0.0.1:");
-    const std::size_t at = text.find("127.0.0.1:");
-    return at == std::string::npos ? 0 : std::atoi(text.c_str() + at + 10);
-  }
-
- private:
-  pid_t pid_ = -1;
-  int out_ = -1;
-  int exitCode_ = -1;
-  std::string output_;
-};
-
 TEST(SampleServiceProgram, ABusyPortEndsASecondServiceWithExitCode1) {
   RaterFolder rater;
-  ServiceRun first({"--rater-folder", rater.Path(), "--port", "0", "--quiet"});
+  ServiceRun first(ServiceProgram(), {"--rater-folder", rater.Path(), "--port", "0", "--quiet"});
   const int port = first.Port();
   ASSERT_GT(port, 0) << first.OutputWith("");
-  ServiceRun second({"--rater-folder", rater.Path(), "--port", std::to_string(port), "--quiet"});
+  ServiceRun second(ServiceProgram(), {"--rater-folder", rater.Path(), "--port", std::to_string(port), "--quiet"});
   EXPECT_EQ(second.ExitCode(std::chrono::seconds(5)), 1) << "two services share port " << port;
   EXPECT_NE(second.OutputWith("is another program using the port?").find(
                 "carrier_service: Cannot listen on 127.0.0.1:" + std::to_string(port)),
@@ -285,7 +201,7 @@ TEST(SampleServiceProgram, ABusyPortEndsASecondServiceWithExitCode1) {
 TEST(SampleServiceProgram, TakesItsSecretsFromFilesOrTheRaterFolderNeverFromItsCommandLine) {
   RaterFolder rater;
   for (const char* option : {"--key", "--agency-password", "--activity-password"}) {
-    ServiceRun refused({option, "00112233445566778899aabbccddeeff", "--rater-folder", rater.Path(), "--port", "0"});
+    ServiceRun refused(ServiceProgram(), {option, "00112233445566778899aabbccddeeff", "--rater-folder", rater.Path(), "--port", "0"});
     EXPECT_EQ(refused.ExitCode(std::chrono::seconds(5)), 2) << option;
     EXPECT_NE(refused.OutputWith("-file FILE").find(std::string(option) + " is no longer taken"), std::string::npos)
         << refused.OutputWith("");
@@ -293,27 +209,17 @@ TEST(SampleServiceProgram, TakesItsSecretsFromFilesOrTheRaterFolderNeverFromItsC
 
   const std::string keyFile = rater.Write("secrets/key", kKey + "\n");
   const std::string passwordFile = rater.Write("secrets/agency", "s3cret\n");
-  ServiceRun service({"--key-file", keyFile, "--agency-password-file", passwordFile, "--port", "0", "--quiet"});
+  ServiceRun service(ServiceProgram(), {"--key-file", keyFile, "--agency-password-file", passwordFile, "--port", "0", "--quiet"});
   const int port = service.Port();
   ASSERT_GT(port, 0) << service.OutputWith("");
   auto quoteWithPassword = [port](const std::string& password) {
-    const std::string body =
-        "<ACORD><SignonRq><SignonPswd><CustId><CustLoginId>A1</CustLoginId></CustId><CustPswd><Pswd>" + password +
-        "</Pswd></CustPswd></SignonPswd></SignonRq><InsuranceSvcRq><PersAutoPolicyQuoteInqRq/></InsuranceSvcRq></ACORD>";
-    sample::TSignedRequest request{"POST", "127.0.0.1:" + std::to_string(port), "/acord/quote",
-                                   sample::IsoUtc(std::chrono::system_clock::now()), body, ""};
-    httplib::Client client("127.0.0.1", port);
-    auto answer = client.Post(
-        "/acord/quote",
-        {{sample::kDateHeader, request.date},
-         {sample::kAuthorizationHeader, std::string(sample::kSignatureScheme) + sample::SignatureFor(request, kKey)}},
-        body, "text/xml");
+    auto answer = PostSigned(port, "/acord/quote", SampleQuoteRequest("Pat", "Salem", password), kKey);
     return answer ? answer->body : std::string("(no answer)");
   };
   EXPECT_NE(quoteWithPassword("s3cret").find("<StatusCd>0</StatusCd>"), std::string::npos);
   EXPECT_NE(quoteWithPassword("sample").find("<StatusCd>1740</StatusCd>"), std::string::npos);
 
-  ServiceRun noKey({"--key-file", rater.Path() + "secrets/none", "--port", "0"});
+  ServiceRun noKey(ServiceProgram(), {"--key-file", rater.Path() + "secrets/none", "--port", "0"});
   EXPECT_EQ(noKey.ExitCode(std::chrono::seconds(5)), 1);
   EXPECT_NE(noKey.OutputWith("secret file").find("Cannot read the secret file"), std::string::npos)
       << noKey.OutputWith("");

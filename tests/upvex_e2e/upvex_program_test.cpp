@@ -68,7 +68,11 @@ TEST_F(UploadWithShippedData, ASilentUploadGetsTheQuoteShowsItAndRemembersIt) {
   ASSERT_EQ(pages.size(), 1u) << run.output;
   EXPECT_TRUE(Contains(pages[0], "Quote <b>SMQ-00001</b> received.")) << pages[0];
   EXPECT_TRUE(Contains(pages[0], "2019 Subaru Outback"));
-  EXPECT_TRUE(Contains(Get("http://127.0.0.1:" + std::to_string(service_->Port()) + "/quotes/SMQ-00001"),
+  // The page links the carrier's own page of the quote.
+  const std::size_t link = pages[0].find("/quotes/");
+  ASSERT_NE(link, std::string::npos) << pages[0];
+  EXPECT_TRUE(Contains(Get("http://127.0.0.1:" + std::to_string(service_->Port()) +
+                           pages[0].substr(link, pages[0].find('"', link) - link)),
                        "Personal auto quote SMQ-00001"));
   // The hidden, read-only setting is saved in the user's layer for the next run.
   EXPECT_TRUE(Contains(ReadFile(MakerFile("Upvexu.xml")), "<LastQuoteNumber>SMQ-00001</LastQuoteNumber>"));
