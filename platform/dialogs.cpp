@@ -38,16 +38,24 @@ std::string ApplicationTitle() {
   return ChangeFileExt(ExtractFileName(ProgramPath()), "");
 }
 
-void Report(const std::string& caption, const std::string& text) {
+std::string DialogLine(const std::string& caption, const std::string& text) {
   // A message may quote what a peer sent, secrets included.
-  const std::string line = MaskSecrets((caption.empty() ? ApplicationTitle() : caption) + ": " + text);
-  WriteErrorLine(line);
+  return MaskSecrets((caption.empty() ? ApplicationTitle() : caption) + ": " + text);
+}
+
+void ToLogSink(const std::string& line) {
   std::function<void(const std::string&)> sink;
   {
     std::lock_guard lock(DialogMutex());
     sink = LogSink();
   }
   if (sink) sink(line);
+}
+
+void Report(const std::string& caption, const std::string& text) {
+  const std::string line = DialogLine(caption, text);
+  WriteErrorLine(line);
+  ToLogSink(line);
 }
 
 // The answer of a box nobody can see: the button that backs out, as closing it would.
@@ -84,6 +92,10 @@ std::unique_ptr<DialogService> SetDialogService(std::unique_ptr<DialogService> s
 void SetDialogLogSink(std::function<void(const std::string&)> sink) {
   std::lock_guard lock(DialogMutex());
   LogSink() = std::move(sink);
+}
+
+void LogDialogText(const std::string& caption, const std::string& text) {
+  ToLogSink(DialogLine(caption, text));
 }
 
 ModalResult HeadlessDialogService::ShowMessage(const MessageRequest& request) {

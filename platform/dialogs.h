@@ -63,8 +63,11 @@ DialogService& Dialogs();
 // Installs `service` and returns the one it replaces.
 std::unique_ptr<DialogService> SetDialogService(std::unique_ptr<DialogService> service);
 
-// Where the headless service copies each dialog's text (the process log, once it exists).
+// Where the services copy each message's text (the process log, once it exists), so that the
+// log tells why a run failed also when the person who saw the box has closed it.
 void SetDialogLogSink(std::function<void(const std::string&)> sink);
+// Copies one message to that sink as "<caption or title>: <text>", secrets masked.
+void LogDialogText(const std::string& caption, const std::string& text);
 
 class HeadlessDialogService : public DialogService {
  public:

@@ -78,6 +78,7 @@ QString QtFileFilter(const std::string& filter) {
 }
 
 platform::ModalResult QtDialogService::ShowMessage(const platform::MessageRequest& request) {
+  platform::LogDialogText(request.caption, request.text);
   QMessageBox box(DialogParent());
   box.setWindowTitle(TitleOr(request.caption));
   box.setTextFormat(Qt::PlainText);

@@ -65,6 +65,21 @@ TEST(QtDialogServiceTest, MessageBoxShowsTextIconButtonsAndAnswersWithTheDefault
   EXPECT_EQ(service.ShowMessage(request), ModalResult::OK);
 }
 
+// The person who read a box may have closed it long ago: the log keeps why a run failed.
+TEST(QtDialogServiceTest, AMessageShownIsCopiedToTheLog) {
+  std::vector<std::string> logged;
+  platform::SetDialogLogSink([&](const std::string& line) { logged.push_back(line); });
+  QtDialogService service;
+  platform::MessageRequest request;
+  request.text = "The carrier service could not be reached.";
+  request.caption = "Upvex";
+  request.type = platform::MsgDlgType::Error;
+  Answer([](QWidget* modal) { static_cast<QMessageBox*>(modal)->defaultButton()->click(); });
+  EXPECT_EQ(service.ShowMessage(request), ModalResult::OK);
+  platform::SetDialogLogSink(nullptr);
+  EXPECT_EQ(logged, std::vector<std::string>{"Upvex: The carrier service could not be reached."});
+}
+
 TEST(QtDialogServiceTest, EveryButtonAnswersWithItsOwnResult) {
   QtDialogService service;
   platform::MessageRequest request;
