@@ -143,7 +143,7 @@ xmlNode* QuoteResponse(xmlNode* root, xmlNode* request, const char* msgCode,
   return rs;
 }
 
-TServiceAnswer XmlAnswer(xmlDoc* doc) { return {200, "text/xml; charset=us-ascii", Serialize(doc)}; }
+TServiceAnswer XmlAnswer(xmlDoc* doc) { return {200, kXmlAnswerType, Serialize(doc)}; }
 
 }  // namespace
 
