@@ -68,6 +68,9 @@ TEST_F(UploadWithShippedData, ASilentUploadGetsTheQuoteShowsItAndRemembersIt) {
   ASSERT_EQ(pages.size(), 1u) << run.output;
   EXPECT_TRUE(Contains(pages[0], "Quote <b>SMQ-00001</b> received.")) << pages[0];
   EXPECT_TRUE(Contains(pages[0], "2019 Subaru Outback"));
+  // The shipped quote's names come back in the service's UTF-8 answer, as the same characters.
+  EXPECT_TRUE(Contains(pages[0], "Insured: José Müller")) << pages[0];
+  EXPECT_TRUE(Contains(pages[0], "Driver surcharge: Zoë Dvořák")) << pages[0];
   EXPECT_TRUE(Contains(Get("http://127.0.0.1:" + std::to_string(service_->Port()) + "/quotes/SMQ-00001"),
                        "Personal auto quote SMQ-00001"));
   // The hidden, read-only setting is saved in the user's layer for the next run.
