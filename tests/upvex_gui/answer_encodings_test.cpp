@@ -32,7 +32,7 @@ std::string RepositoryDataFolder() {
 }
 
 // UTF-8 text in `charset`, by the C library's converter; every character must exist there.
-std::string Encoded(const std::string& utf8, const char* charset) {
+std::string TextIn(const std::string& utf8, const char* charset) {
   const iconv_t cd = iconv_open(charset, "UTF-8");
   if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error(std::string("no converter for ") + charset);
   std::string out(utf8.size() * 4, '\0');
@@ -116,11 +116,11 @@ const AnswerEncoding kEncodings[] = {
     {"Windows-1252", "WINDOWS-1252", "windows-1252", true},
 };
 
-std::string Declaration(const AnswerEncoding& e) {
+std::string XmlDeclarationOf(const AnswerEncoding& e) {
   return *e.declaration ? std::string("<?xml version=\"1.0\" encoding=\"") + e.declaration + "\"?>\n" : std::string();
 }
 
-std::string ContentType(const AnswerEncoding& e) { return std::string("text/xml; charset=") + e.charset; }
+std::string AnswerContentType(const AnswerEncoding& e) { return std::string("text/xml; charset=") + e.charset; }
 
 class AnswerEncodings : public UpvexFixture {
  protected:
@@ -177,11 +177,11 @@ TEST_F(AnswerEncodings, EveryEncodingOfTheQuoteShowsTheSameCharactersOnThePage) 
     SCOPED_TRACE(e.name);
     dialogs_->messages.clear();
     const std::string model = e.holdsEuro ? "C4 € Edition" : "C4 Edition";
-    const std::string body = Encoded(QuoteAnswer(Declaration(e), model), e.charset);
+    const std::string body = TextIn(QuoteAnswer(XmlDeclarationOf(e), model), e.charset);
     if (std::string(e.charset) == "WINDOWS-1252") {
       ASSERT_NE(body.find('\x80'), std::string::npos);
     }
-    carrier.Answer(body, ContentType(e));
+    carrier.Answer(body, AnswerContentType(e));
 
     const std::string page = UploadAndReadThePage();
     EXPECT_TRUE(Messages().empty()) << Messages().front();
@@ -211,11 +211,11 @@ TEST_F(AnswerEncodings, EveryEncodingOfTheOnlineRatersAnswerWritesTheSameResultF
     dialogs_->messages.clear();
     fs::remove_all(driveC.Path("zuvrate"));
     const std::string line = std::string("QZT|QZT-00001|SAMPLEAMS|José Müller") + (e.holdsEuro ? " €" : "");
-    carrier.Answer(Encoded(Declaration(e) + "<VantoraServiceRs><Status><StatusCd>0</StatusCd></Status>"
-                                            "<QuoteNumber>QZT-00001</QuoteNumber><ResultLine>" +
-                               line + "</ResultLine></VantoraServiceRs>\n",
-                           e.charset),
-                   ContentType(e));
+    const std::string answer = XmlDeclarationOf(e) +
+                               "<VantoraServiceRs><Status><StatusCd>0</StatusCd></Status>"
+                               "<QuoteNumber>QZT-00001</QuoteNumber><ResultLine>" +
+                               line + "</ResultLine></VantoraServiceRs>\n";
+    carrier.Answer(TextIn(answer, e.charset), AnswerContentType(e));
 
     EXPECT_EQ(Run({"carrierid=FLKSERVICES", "action=VNINTEGRATION", "file=" + request, "silent=1"}), 0);
     EXPECT_TRUE(Messages().empty()) << Messages().front();
