@@ -30,6 +30,24 @@ using xmldetail::X;
 
 constexpr int kSaveAttempts = 3;
 
+// The bytes of a text that holds one byte per character: each character's byte in the ANSI
+// code page (the form DOMToString gives). A C1 control character, which that code page does
+// not hold, is the byte of its own code, as in a text of bytes (an HTTP answer read as
+// bytes): both forms reach the parser whole. Any other character the code page lacks is "?".
+std::string BytesOfTextForm(std::string_view text) {
+  std::string bytes;
+  bytes.reserve(text.size());
+  std::size_t offset = 0;
+  while (offset < text.size()) {
+    const char32_t c = platform::utf8::Decode(text, offset);
+    const int b = platform::CodePointToAnsiByte(c);
+    if (b >= 0) bytes += static_cast<char>(b);
+    else if (c >= 0x80 && c <= 0x9F) bytes += static_cast<char>(c);
+    else bytes += '?';
+  }
+  return bytes;
+}
+
 enum class FileKind { Missing, Regular, Other };
 
 FileKind KindOfFile(const std::string& path) {
@@ -192,7 +210,7 @@ void TzuvXMLDocument::SaveToStream(std::ostream* oStream) {
 
 void TzuvXMLDocument::StringToDOM(std::string_view sXML) {
   if (sXML.empty()) throw EAccessViolation("Empty string.");
-  ParseAndBind(platform::Utf8ToAnsi(sXML));
+  ParseAndBind(BytesOfTextForm(sXML));
 }
 
 std::string TzuvXMLDocument::DOMToString() const { return platform::AnsiToUtf8(WriteDom()); }

@@ -94,7 +94,9 @@ class TzuvXMLDocument {
   void LoadFromStream(std::istream* oStream);
   void SaveToStream(std::ostream* oStream);
   // The text goes through the ANSI code page to bytes before it is parsed (the form
-  // DOMToString gives); empty text: EAccessViolation "Empty string.".
+  // DOMToString gives); a C1 control character is the byte of its own code, so a text of
+  // bytes (an HTTP answer read as bytes) is parsed as those bytes. Empty text:
+  // EAccessViolation "Empty string.".
   void StringToDOM(std::string_view sXML);
   // The written document's UTF-8 bytes, each read as an ANSI character.
   std::string DOMToString() const;

@@ -159,7 +159,7 @@ std::string UnguessableAddress() {
   return address;
 }
 
-TServiceAnswer XmlAnswer(xmlDoc* doc) { return {200, "text/xml; charset=us-ascii", Serialize(doc)}; }
+TServiceAnswer XmlAnswer(xmlDoc* doc) { return {200, kXmlAnswerType, Serialize(doc)}; }
 
 }  // namespace
 

@@ -23,7 +23,7 @@ TServiceAnswer Status(xmlDoc* doc, const char* code, const char* description) {
   xmlNode* root = xmlDocGetRootElement(doc);
   SetText(root, "Status/StatusCd", code);
   SetText(root, "Status/StatusDesc", description);
-  return {200, "text/xml; charset=us-ascii", Serialize(doc)};
+  return {200, kXmlAnswerType, Serialize(doc)};
 }
 
 }  // namespace

@@ -119,7 +119,7 @@ void SetText(xmlNode* parent, std::string_view path, std::string_view text) {
 std::string Serialize(xmlDoc* doc) {
   xmlChar* buffer = nullptr;
   int size = 0;
-  xmlDocDumpFormatMemoryEnc(doc, &buffer, &size, "US-ASCII", 1);
+  xmlDocDumpFormatMemoryEnc(doc, &buffer, &size, "UTF-8", 1);
   std::string bytes(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(size));
   xmlFree(buffer);
   return bytes;

@@ -1,6 +1,6 @@
 // The little XML the sample service needs, straight over libxml2: parse a request body
 // without touching the network, walk slash paths, read texts, and build an answer that is
-// written as ASCII (everything else as character references), so any client reads it.
+// written as UTF-8 with its declaration, as carriers answer.
 #pragma once
 
 #include <libxml/tree.h>
@@ -38,8 +38,11 @@ xmlNode* Make(xmlNode* parent, std::string_view path);
 xmlNode* Append(xmlNode* parent, const char* name);
 // Sets the text of the element at the path (made where missing); the text is escaped.
 void SetText(xmlNode* parent, std::string_view path, std::string_view text);
-// The document as ASCII bytes with an XML declaration, indented.
+// The document as UTF-8 bytes with an XML declaration naming UTF-8, indented; characters
+// outside ASCII are written as they are, not as character references.
 std::string Serialize(xmlDoc* doc);
+// The content type of a Serialize answer.
+inline constexpr char kXmlAnswerType[] = "text/xml; charset=utf-8";
 
 // Text with &, <, >, " and ' escaped for HTML.
 std::string HtmlEscape(std::string_view text);

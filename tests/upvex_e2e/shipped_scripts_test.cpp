@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/utf8.h"
 #include "support/script_engine.h"
 #include "support/service_fixture.h"
 
@@ -98,7 +99,7 @@ TEST_F(ShippedScripts, ThePageListsEveryAmountOfThePremium) {
   double sum = 0;
   for (double amount : amounts.rows) sum += amount;
   EXPECT_DOUBLE_EQ(sum, std::strtod(amounts.total.c_str(), nullptr)) << page;
-  EXPECT_NE(page.find("<td>Driver surcharge: Riley Whitfield</td><td class=\"amt\">380.00</td>"), std::string::npos)
+  EXPECT_NE(page.find("<td>Driver surcharge: Zoë Dvořák</td><td class=\"amt\">380.00</td>"), std::string::npos)
       << page;
 }
 
@@ -150,7 +151,10 @@ TEST_F(ShippedScripts, APageLinksOnlyWebAddressesAndQuotesItsAttributesWithDoubl
   for (const Case& c : cases) {
     std::string escaped;
     for (char ch : std::string(c.url)) escaped += ch == '&' ? "&amp;" : ch == '<' ? "&lt;" : std::string(1, ch);
-    engine.SetVar("answer", answer.substr(0, start) + "<com.samplemutual_QuoteURL>" + escaped + answer.substr(end));
+    // The answer as the service would send it: as text for messages, as bytes for the parser.
+    const std::string changed = answer.substr(0, start) + "<com.samplemutual_QuoteURL>" + escaped + answer.substr(end);
+    engine.SetVar("answer", changed);
+    engine.SetVar("answerBytes", platform::utf8::BytesToText(changed));
     ASSERT_EQ(engine.ErrorOf("Carriers/SAMPLE/ReadAnswer"), "(no error)") << c.url;
     ASSERT_EQ(engine.ErrorOf("Carriers/SAMPLE/BuildPage"), "(no error)") << c.url;
     const std::string page = engine.Var("page");

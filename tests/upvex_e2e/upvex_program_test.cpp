@@ -68,6 +68,9 @@ TEST_F(UploadWithShippedData, ASilentUploadGetsTheQuoteShowsItAndRemembersIt) {
   ASSERT_EQ(pages.size(), 1u) << run.output;
   EXPECT_TRUE(Contains(pages[0], "Quote <b>SMQ-00001</b> received.")) << pages[0];
   EXPECT_TRUE(Contains(pages[0], "2019 Subaru Outback"));
+  // The shipped quote's names come back in the service's UTF-8 answer, as the same characters.
+  EXPECT_TRUE(Contains(pages[0], "Insured: José Müller")) << pages[0];
+  EXPECT_TRUE(Contains(pages[0], "Driver surcharge: Zoë Dvořák")) << pages[0];
   // The page links the carrier's own page of the quote.
   const std::size_t link = pages[0].find("/quotes/");
   ASSERT_NE(link, std::string::npos) << pages[0];
