@@ -182,7 +182,7 @@ TEST_F(ShippedScripts, AServiceThatFailsEndsTheUploadWithItsReason) {
     const char* message;
   };
   const Case cases[] = {
-      {"down", {}, "could not be reached"},
+      {"down", {}, "did not complete.\r\nCouldn't connect to server"},
       {"other key",
        [](ServiceFixture&, sample::TCarrierServiceOptions& o) { o.signingKey = std::string(32, 'a'); },
        "The carrier service refused the request's signature: The request's signature does not match"},

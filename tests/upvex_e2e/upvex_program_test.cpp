@@ -110,7 +110,7 @@ TEST_F(UploadWithShippedData, AServiceThatFailsIsReportedAndNoSettingIsLost) {
     const char* message;
   };
   const Case cases[] = {
-      {"down", false, "", true, "could not be reached"},
+      {"down", false, "", true, "did not complete.\r\nCouldn't connect to server"},
       {"other key", false, std::string(32, 'b'), false, "The request's signature does not match"},
       {"garbage", true, "", false, "The carrier service's answer is not an ACORD document."},
   };

@@ -105,7 +105,7 @@ TEST_F(UploadRunTest, ServiceFailuresAreShownAndTheWindowTellsTheStatus) {
          return std::make_unique<sample::TCarrierService>(options);
        },
        "carrier service"},
-      {"down", [] { return std::unique_ptr<sample::TCarrierService>(); }, "could not be reached"},
+      {"down", [] { return std::unique_ptr<sample::TCarrierService>(); }, "did not complete.\r\nCouldn't connect to server"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
