@@ -50,6 +50,11 @@ start_sample_service "$build/samples/carrier_service/carrier_service" "$service_
 
 run_env=(TMPDIR="$demo/tmp" ZUV_DRIVE_C="$demo/drive_c" ZUV_STAND_IN_RATER_RECORD="$rater_record")
 [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && run_env+=(QT_QPA_PLATFORM=offscreen)
+# Qt wants a private runtime folder and says so on every start when there is none.
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+  mkdir -m 0700 "$demo/tmp/runtime"
+  run_env+=(XDG_RUNTIME_DIR="$demo/tmp/runtime")
+fi
 # The round trip's second Upvex starts the browser engine, whose sandbox refuses to run as root.
 [ "$(id -u)" -eq 0 ] && run_env+=(QTWEBENGINE_DISABLE_SANDBOX=1)
 tolvane_args=(/SYSTEM SAMPLEAMS "$data_file")
