@@ -16,6 +16,7 @@
 #include "support/program_run.h"
 #include "support/rater_folder.h"
 #include "support/temp_dir.h"
+#include "support/xml_text.h"
 
 namespace e2e {
 namespace {
@@ -24,19 +25,7 @@ namespace {
 TEST(SecretsInLogs, NeedsTheLaidOutRaterFolder) { GTEST_SKIP() << "no rater folder in this build"; }
 #else
 
-std::string HtmlEscaped(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
+std::string HtmlEscaped(const std::string& text) { return testsupport::XmlText(text); }
 
 std::string PercentEncoded(const std::string& text) {
   std::string out;

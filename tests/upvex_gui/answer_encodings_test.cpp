@@ -27,10 +27,6 @@ namespace {
 namespace fs = std::filesystem;
 using upvextest::UpvexFixture;
 
-std::string RepositoryDataFolder() {
-  return (fs::path(ZUV_TEST_DATA_DIR).parent_path().parent_path().parent_path() / "data").string();
-}
-
 // UTF-8 text in `charset`, by the C library's converter; every character must exist there.
 std::string TextIn(const std::string& utf8, const char* charset) {
   const iconv_t cd = iconv_open(charset, "UTF-8");
@@ -126,7 +122,7 @@ class AnswerEncodings : public UpvexFixture {
  protected:
   AnswerEncodings() {
     fs::remove_all(rater_.Path("DATA"));
-    fs::copy(RepositoryDataFolder(), rater_.Path("Data"), fs::copy_options::recursive);
+    fs::copy(upvextest::ShippedDataFolder(), rater_.Path("Data"), fs::copy_options::recursive);
   }
 
   // Both carriers of the shipped settings send to 127.0.0.1:port.

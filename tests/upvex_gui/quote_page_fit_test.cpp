@@ -24,10 +24,6 @@ using upvextest::GridRows;
 using upvextest::ReadText;
 using upvextest::UpvexFixture;
 
-std::string ShippedDataOfTheRepository() {
-  return (fs::path(ZUV_TEST_DATA_DIR).parent_path().parent_path().parent_path() / "data").string();
-}
-
 // Appended to the page: once it has loaded, it writes where the premium's row ends, the
 // browser's viewport and the page's scroll size (measured before the line is added).
 constexpr const char* kMeasure =
@@ -51,7 +47,7 @@ class QuotePageFit : public UpvexFixture {
  protected:
   QuotePageFit() {
     fs::remove_all(rater_.Path("DATA"));
-    fs::copy(ShippedDataOfTheRepository(), rater_.Path("Data"), fs::copy_options::recursive);
+    fs::copy(upvextest::ShippedDataFolder(), rater_.Path("Data"), fs::copy_options::recursive);
   }
 
   // What the window shows once the upload at start is done and the window waits.

@@ -21,15 +21,11 @@ using upvextest::PixelsOf;
 using upvextest::ReadText;
 using upvextest::UpvexFixture;
 
-std::string ShippedData() {
-  return (fs::path(ZUV_TEST_DATA_DIR).parent_path().parent_path().parent_path() / "data").string();
-}
-
 class UploadRunTest : public UpvexFixture {
  protected:
   UploadRunTest() {
     fs::remove_all(rater_.Path("DATA"));
-    fs::copy(ShippedData(), rater_.Path("Data"), fs::copy_options::recursive);
+    fs::copy(upvextest::ShippedDataFolder(), rater_.Path("Data"), fs::copy_options::recursive);
   }
 
   void UseService(sample::TCarrierService& service) {

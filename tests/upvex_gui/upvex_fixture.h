@@ -72,6 +72,11 @@ inline std::string ReadText(const std::string& path) {
 
 inline std::string XmlEscaped(std::string_view text) { return testsupport::XmlText(text); }
 
+// The repository's shipped Data folder.
+inline std::string ShippedDataFolder() {
+  return (fs::path(ZUV_TEST_DATA_DIR).parent_path().parent_path().parent_path() / "data").string();
+}
+
 // The rows of the window's settings grid as name=value texts.
 inline std::vector<std::string> GridRows(const zuv::TfrmMain& window) {
   std::vector<std::string> rows;
