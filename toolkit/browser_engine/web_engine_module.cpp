@@ -187,18 +187,24 @@ void SetEngineSwitches(bool engineLogging) {
   qputenv("QTWEBENGINE_CHROMIUM_FLAGS", QByteArray::fromStdString(switches));
 }
 
+// A script that runs in every frame before the page's own scripts.
+QWebEngineScript GuardScript(const QString& name, const char* source, quint32 world) {
+  QWebEngineScript guard;
+  guard.setName(name);
+  guard.setSourceCode(QString::fromLatin1(source));
+  guard.setInjectionPoint(QWebEngineScript::DocumentCreation);
+  guard.setWorldId(world);
+  guard.setRunsOnSubFrames(true);
+  return guard;
+}
+
 // The profile of every page, which starts the engine when first asked for; its scripts run in
 // every frame of every page.
 QWebEngineProfile* Profile() {
   static QWebEngineProfile* const profile = [] {
     QWebEngineProfile* started = QWebEngineProfile::defaultProfile();
-    QWebEngineScript guard;
-    guard.setName(QStringLiteral("WebRTC guard"));
-    guard.setSourceCode(QString::fromLatin1(kWebRtcGuardScript));
-    guard.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    guard.setWorldId(QWebEngineScript::MainWorld);
-    guard.setRunsOnSubFrames(true);
-    started->scripts()->insert(guard);
+    started->scripts()->insert(
+        GuardScript(QStringLiteral("WebRTC guard"), kWebRtcGuardScript, QWebEngineScript::MainWorld));
     return started;
   }();
   return profile;
@@ -228,13 +234,8 @@ class BrowserPage : public QWebEnginePage {
     // An address of another kind would be handed to the desktop's program for it.
     settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
     setUrlRequestInterceptor(new LocalPageGuard(this));
-    QWebEngineScript guard;
-    guard.setName(QStringLiteral("link guard"));
-    guard.setSourceCode(QString::fromLatin1(kLinkGuardScript));
-    guard.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    guard.setWorldId(QWebEngineScript::ApplicationWorld);
-    guard.setRunsOnSubFrames(true);
-    scripts().insert(guard);
+    scripts().insert(GuardScript(QStringLiteral("link guard"), kLinkGuardScript,
+                                 QWebEngineScript::ApplicationWorld));
   }
 
   // The control is going: nothing more is reported to it.
