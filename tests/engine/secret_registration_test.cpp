@@ -7,6 +7,7 @@
 
 #include "engine/engine.h"
 #include "engine/http_routines.h"
+#include "engine/parser.h"
 #include "engine/request_signing.h"
 #include "foundation/scrambler.h"
 #include "platform/codepage.h"
