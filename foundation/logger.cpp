@@ -201,6 +201,13 @@ void SaveToDisk(TLoggerObj* logger) {
 
 void GlobalLog(std::string_view text) { AddToLog(GlobalLogger(), text); }
 
+void ReportLine(std::string_view text) {
+  const std::string line = fmt::format(
+      "{}: {}", platform::ChangeFileExt(platform::ExtractFileName(platform::ProgramPath()), ""), text);
+  platform::WriteErrorLine(line);
+  GlobalLog(line);
+}
+
 bool LoggerComInitialized() { return comInitialized; }
 
 }  // namespace zuv

@@ -95,6 +95,9 @@ void ClearLog(TLoggerObj* logger);
 void SaveToDisk(TLoggerObj* logger);
 // AddToLog on GlobalLogger.
 void GlobalLog(std::string_view text);
+// A line for the person who started the program: "<program name>: text" on standard error
+// and in GlobalLogger, secrets masked in both.
+void ReportLine(std::string_view text);
 
 // The COM flag: set while a logger holds the (no-op) COM initialisation of the process.
 bool LoggerComInitialized();

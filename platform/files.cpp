@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fmt/format.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -154,6 +156,36 @@ std::string HostFolderOf(const std::string& hostPath) {
   if (slash == std::string::npos) return ".";
   if (slash == 0) return "/";
   return hostPath.substr(0, slash);
+}
+
+// The number in the name of the next temporary file, 1 to FFFF: one counter per process,
+// started from the clock and the process id, so that names of successive calls and of
+// programs started together rarely meet.
+unsigned NextTempNumber() {
+  static std::atomic<unsigned> counter(static_cast<unsigned>(std::time(nullptr)) ^
+                                       (static_cast<unsigned>(getpid()) << 4));
+  return counter.fetch_add(1) % 0xFFFF + 1;
+}
+
+// Sixteen hexadecimal digits from the system's random source (or, without one, from the
+// clock and the process: a name that is at least fresh, which an exclusive create still
+// checks).
+std::string RandomHexDigits() {
+  std::uint64_t value = 0;
+  auto* bytes = reinterpret_cast<unsigned char*>(&value);
+  std::size_t filled = 0;
+  while (filled < sizeof value) {
+    const ssize_t got = getrandom(bytes + filled, sizeof value - filled, 0);
+    if (got > 0) filled += static_cast<std::size_t>(got);
+    else if (errno != EINTR) break;
+  }
+  if (filled < sizeof value) {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    value ^= (static_cast<std::uint64_t>(now.tv_nsec) << 20) ^ static_cast<std::uint64_t>(now.tv_sec) ^
+             (static_cast<std::uint64_t>(getpid()) << 44);
+  }
+  return fmt::format("{:016X}", value);
 }
 
 // The contents of `in` to `out`, from where `in` stands; false with errno set on failure.
@@ -575,20 +607,43 @@ std::vector<FolderEntry> ListFolder(std::string_view folder, std::string_view ma
 }
 
 std::string CreateTempFile(std::string_view folder, std::string_view prefix) {
-  // One counter per process, started from the clock and the process id, so that names of
-  // successive calls and of programs started together rarely meet.
-  static std::atomic<unsigned> counter(
-      static_cast<unsigned>(std::time(nullptr)) ^ (static_cast<unsigned>(getpid()) << 4));
   const std::string base = folder.empty() ? std::string() : IncludeTrailingPathDelimiter(folder);
   for (unsigned attempt = 0; attempt < 0xFFFF; ++attempt) {
-    unsigned unique = counter.fetch_add(1) % 0xFFFF + 1;  // 1..FFFF, never 0
-    const std::string pathText = fmt::format("{}{}{:X}.TMP", base, prefix, unique);
+    const std::string pathText = fmt::format("{}{}{:X}.TMP", base, prefix, NextTempNumber());
     const std::string host = HostPath(pathText);
     UniqueFd fd(open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (fd.Valid()) return pathText;
     if (errno != EEXIST) return {};
   }
   return {};
+}
+
+NewFile WriteNewFile(std::string_view folder, std::string_view prefix, std::string_view extension,
+                     std::string_view bytes) {
+  const std::string base = folder.empty() ? std::string() : IncludeTrailingPathDelimiter(folder);
+  // A taken name (by chance or planted) is followed by fresh random names; a few of them
+  // cannot all be taken unless something is badly wrong.
+  constexpr int kAttempts = 16;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    const std::string pathText =
+        attempt == 0 ? fmt::format("{}{}{:X}{}", base, prefix, NextTempNumber(), extension)
+                     : fmt::format("{}{}{}{}", base, prefix, RandomHexDigits(), extension);
+    const std::string host = HostPath(pathText);
+    UniqueFd fd(open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!fd.Valid()) {
+      if (errno == EEXIST) continue;
+      return {{}, ErrorText(errno)};
+    }
+    // The mode is the file's own whatever the file mode mask says.
+    int error = fchmod(fd.Get(), 0600) == 0 && WriteAll(fd.Get(), bytes) ? 0 : errno;
+    if (!fd.Close() && error == 0) error = errno;
+    if (error != 0) {
+      unlink(host.c_str());
+      return {{}, ErrorText(error)};
+    }
+    return {pathText, {}};
+  }
+  return {{}, ErrorText(EEXIST)};
 }
 
 }  // namespace platform

@@ -109,9 +109,6 @@ std::string WithSlash(std::string path) {
   return path;
 }
 
-// The maker's data folder without making it.
-std::string MakerDataFolderPath() { return LocalAppDataFolder() + "Harwelt Software/"; }
-
 // `path` without trailing slashes, made absolute against the current folder.
 std::string AbsoluteHostPath(std::string_view path) {
   std::string out(path);
@@ -336,6 +333,8 @@ std::string LocalAppDataFolder() {
   }
   return WithSlash(HomeFolder()) + ".local/share/";
 }
+
+std::string MakerDataFolderPath() { return LocalAppDataFolder() + "Harwelt Software/"; }
 
 std::string MakerDataFolder() {
   const std::string folder = MakerDataFolderPath();

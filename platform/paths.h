@@ -42,6 +42,8 @@ std::string DriveFolder(char letter);
 // Folders, each ending with a separator.
 std::string WindowsFolder();          // "C:\Windows\" (a path text under the drive mapping)
 std::string LocalAppDataFolder();     // $XDG_DATA_HOME or ~/.local/share, ending with "/"
+// LocalAppDataFolder + "Harwelt Software/", without making it.
+std::string MakerDataFolderPath();
 // LocalAppDataFolder + "Harwelt Software/", created (0700, with its parents) when missing; a
 // folder that cannot be made is left to the first file access in it.
 std::string MakerDataFolder();

@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -98,14 +97,11 @@ bool IsPlainName(std::string_view name) {
 
 // A named pair that is not written is said on standard error and in the log.
 void ReportRefusedPair(std::string_view argument, std::string_view name) {
-  const std::string line = fmt::format(
-      "{}: The argument \"{}\" is not written to CallRate.ini: its name \"{}\" is no key of its "
+  ReportLine(fmt::format(
+      "The argument \"{}\" is not written to CallRate.ini: its name \"{}\" is no key of its "
       "own there (a key is made of letters, digits, \"_\", \"-\" and \".\", and does not begin "
       "with \"-\" or \".\").",
-      platform::ChangeFileExt(platform::ExtractFileName(platform::ProgramPath()), ""), argument, name);
-  std::fprintf(stderr, "%s\n", line.c_str());
-  std::fflush(stderr);
-  GlobalLog(line);
+      argument, name));
 }
 
 struct TNamedPair {

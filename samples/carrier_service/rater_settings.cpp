@@ -41,9 +41,8 @@ std::string ReadSetting(const std::string& raterFolder, const char* base, const 
     value = storage->ReadData(section, item);
     if (value.empty()) value = storage->ReadAttribute(section, item);
   }
-  // The maker's data folder as the settings object names it, without making it.
-  const std::string makerFolder = platform::LocalAppDataFolder() + "Harwelt Software/";
-  for (const std::string& upper : {folder + "Data/" + base + "a.xml", makerFolder + base + "u.xml"}) {
+  for (const std::string& upper :
+       {folder + "Data/" + base + "a.xml", platform::MakerDataFolderPath() + base + "u.xml"}) {
     if (!platform::FileExists(upper)) continue;
     const auto storage = OpenLayer(upper);
     if (storage->ValueExists(section, item)) value = storage->ReadData(section, item);

@@ -311,8 +311,7 @@ void TfrmMain::Start() {
   const std::string carrier = TransformerRunVariable("Parameter_CarrierID");
   LoadCarrierSettings(carrier);
   FSilent = SwitchOf("APPVAR_Silent");
-  if (!(FSilent && SwitchOf("APPVAR_DisableDebugWhenSilent")) && SwitchOf("APPVAR_Debug_Init"))
-    miDebug->Click();
+  if (TransformerDebugAtStart()) miDebug->Click();
   bool autoConnect = SwitchOf("APPVAR_AutoConnect");
   if (!FSilent) {
     if (carrier.empty()) {

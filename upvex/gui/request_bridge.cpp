@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <cstdio>
 #include <exception>
 #include <memory>
 #include <utility>
@@ -11,6 +10,7 @@
 #include "engine/http_routines.h"
 #include "engine/ui/ui_instruction_processor.h"
 #include "engine/xml_routines.h"
+#include "foundation/acord_format.h"
 #include "foundation/logger.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
@@ -39,16 +39,6 @@ void ShowOperationError(const std::string& message) {
   request.buttons = platform::mbOK;
   request.defaultButton = platform::mbOK;
   platform::Dialogs().ShowMessage(request);
-}
-
-// A line for the person who started the program: on standard error, named by the program,
-// and in the process log.
-void ReportLine(const std::string& text) {
-  const std::string line = fmt::format(
-      "{}: {}", platform::ChangeFileExt(platform::ExtractFileName(platform::ProgramPath()), ""), text);
-  std::fprintf(stderr, "%s\n", line.c_str());
-  std::fflush(stderr);
-  GlobalLog(line);
 }
 
 void ReportFailure(std::string_view operation, const std::string& message) {
@@ -89,6 +79,12 @@ TzuvUIInstructionProcessor* TransformerProcessor() { return gProcessor.get(); }
 bool TransformerDebugMode() { return gDebugMode; }
 
 void SetTransformerDebugMode(bool on) { gDebugMode = on; }
+
+bool TransformerDebugAtStart() {
+  const auto on = [](std::string_view name) { return zuvBoolStrToXMLBool(TransformerRunVariable(name)) == "1"; };
+  const bool silent = on("APPVAR_Silent");
+  return !(silent && on("APPVAR_DisableDebugWhenSilent")) && on("APPVAR_Debug_Init");
+}
 
 std::string TransformerInstructionFile() {
   const std::string folder = platform::ProgramFolder();

@@ -25,6 +25,10 @@ TzuvUIInstructionProcessor* TransformerProcessor();
 // While on, TransformerLog writes to the process log. Only the Debug menu switches it.
 bool TransformerDebugMode();
 void SetTransformerDebugMode(bool on);
+// Whether the run starts in debug mode: run variable APPVAR_Debug_Init is set, unless the run
+// is silent (APPVAR_Silent) and APPVAR_DisableDebugWhenSilent is set. Switches read as
+// zuvBoolStrToXMLBool reads them, which raises for a text that is no truth value.
+bool TransformerDebugAtStart();
 
 // The instruction file: the program's folder + "DATA" + separator + "Upvex.xml".
 std::string TransformerInstructionFile();

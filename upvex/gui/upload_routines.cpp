@@ -7,14 +7,12 @@
 #include <exception>
 
 #include "engine/engine.h"
-#include "foundation/acord_format.h"
 #include "foundation/general.h"
 #include "foundation/settings.h"
 #include "platform/codepage.h"
 #include "platform/exception.h"
 #include "platform/files.h"
 #include "platform/paths.h"
-#include "platform/temp_files.h"
 #include "platform/text_trim.h"
 #include "platform/utf8.h"
 #include "toolkit/page_control.h"
@@ -84,8 +82,7 @@ bool DeclaresUtf8(std::string_view page) {
 bool BrowserEngineLoggingWanted() {
   if (TransformerDebugMode()) return true;
   try {
-    const auto on = [](std::string_view name) { return zuvBoolStrToXMLBool(TransformerRunVariable(name)) == "1"; };
-    return on("APPVAR_Debug_Init") && !(on("APPVAR_Silent") && on("APPVAR_DisableDebugWhenSilent"));
+    return TransformerDebugAtStart();
   } catch (const std::exception&) {
     return false;  // a switch that reads as no truth value leaves debug mode off, as the window does
   }
