@@ -109,8 +109,8 @@ bool TzuvINIDataStorageAccess::AddNestedValues(std::string_view sSection,
     if (budget-- == 0) return false;
     TzuvValuesList* child = oValues.AddValue(key, value);
     // A section on the chain is one the INI file finds under this name.
-    const auto sameSection = [&value](const std::string& name) {
-      return platform::SameIniName(name, value);
+    const auto sameSection = [&section = value](const std::string& name) {
+      return platform::SameIniName(name, section);
     };
     if (value.empty() || std::any_of(chain.begin(), chain.end(), sameSection)) continue;
     if (!AddNestedValues(value, *child, chain, budget)) return false;

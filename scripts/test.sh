@@ -24,10 +24,11 @@ run_suite() {
 }
 
 export QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1
-# The tests make the maker's data folder and drive folders: keep them out of the real home.
+# The tests make the maker's data folder and drive folders, and Qt keeps its own settings:
+# keep them out of the real home.
 test_home=$(mktemp -d)
 trap 'rm -rf "$test_home"' EXIT
-export XDG_DATA_HOME="$test_home/share"
+export XDG_DATA_HOME="$test_home/share" XDG_CONFIG_HOME="$test_home/config"
 
 run_suite build
 if [ "${ZUV_SKIP_SANITIZE:-0}" != 1 ]; then

@@ -18,6 +18,7 @@
 #include "platform/paths.h"
 #include "support/file_modes.h"
 #include "support/temp_dir.h"
+#include "support/privileges.h"
 
 namespace {
 
@@ -150,14 +151,14 @@ bool IsLink(const std::string& hostPath) {
   return lstat(hostPath.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
-constexpr uid_t kOtherUser = 65534;  // nobody
+using testsupport::kOtherUser;
 
 // A file that is written whole lands at its own path and belongs to the one who wrote it: a
 // link or a file that another user planted in a shared folder steers nothing, while the
 // user's own links and files keep working as before. Every way of writing a whole file
 // keeps this; a copy takes its source's mode.
 TEST_F(FilesTest, WholeFileWritesIgnoreWhatOtherUsersPlanted) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs to make files of another user";
+  ZUV_SKIP_UNLESS_ROOT("makes files of another user");
   ScopedUmask mask(022);
   struct Writer {
     const char* name;
@@ -252,7 +253,7 @@ TEST_F(FilesTest, WholeFileWritesIgnoreWhatOtherUsersPlanted) {
 // Adding to a file never goes through a link that another user planted either: the link
 // gives way to a new file of ours. Our own links still lead to their file.
 TEST_F(FilesTest, AppendsFollowOnlyOurOwnLinks) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs to make files of another user";
+  ZUV_SKIP_UNLESS_ROOT("makes files of another user");
   const std::string mine = temp_.Write("mine.log", "mine\n");
   ASSERT_EQ(mkdir(P("sticky").c_str(), 0700), 0);
   ASSERT_EQ(chmod(P("sticky").c_str(), 01777), 0);

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "platform/exception.h"
+#include "support/privileges.h"
 #include "support/qt_wait.h"
 #include "support/temp_dir.h"
 #include "toolkit/form.h"
@@ -194,7 +195,7 @@ TEST_F(WebBrowserTest, RequestHeadersReachTheServer) {
 }
 
 TEST(WebBrowserAsRoot, WithItsSandboxOnTheEngineIsNotStartedAndNavigateSaysWhy) {
-  if (::geteuid() != 0) GTEST_SKIP() << "only root meets the sandbox's refusal";
+  ZUV_SKIP_UNLESS_ROOT("only root meets the sandbox's refusal");
   testsupport::ScopedEnv sandbox("QTWEBENGINE_DISABLE_SANDBOX", nullptr);
   testsupport::ScopedEnv flags("QTWEBENGINE_CHROMIUM_FLAGS", "--no-first-run");
   TForm form;

@@ -15,6 +15,7 @@
 #include "support/file_modes.h"
 #include "support/program_run.h"
 #include "support/service_fixture.h"
+#include "support/privileges.h"
 
 namespace fs = std::filesystem;
 
@@ -28,7 +29,7 @@ TEST(PlantedFilesInTheAgencyFolder, NeedsTheLaidOutRaterFolder) {
 }
 #else
 
-constexpr uid_t kOtherUser = 65534;  // nobody
+using testsupport::kOtherUser;
 
 class PlantedFilesInTheAgencyFolder : public ServiceFixture {
  protected:
@@ -58,7 +59,7 @@ LinkInfo EntryOf(const std::string& path) {
 }
 
 TEST_F(PlantedFilesInTheAgencyFolder, TheServiceRequestLandsAtItsOwnPathAndIsOurs) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs to make files of another user";
+  ZUV_SKIP_UNLESS_ROOT("makes files of another user");
   testsupport::ScopedUmask mask(022);
   // A file of ours elsewhere, that a planted link points at.
   const std::string precious = home_.Write("documents/precious.txt", "precious\r\n");

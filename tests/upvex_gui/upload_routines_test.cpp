@@ -14,6 +14,7 @@
 #include "foundation/scrambler.h"
 #include "foundation/settings.h"
 #include "support/file_modes.h"
+#include "support/privileges.h"
 #include "upvex/gui/main_window.h"
 #include "upvex_fixture.h"
 
@@ -179,7 +180,8 @@ TEST_F(UploadRoutinesTest, BrowserDataBecomesAPageFileThatTheBrowserShows) {
 // (files, and links to a file of ours): the page gets a fresh name of its own that nobody can
 // guess, is shown as a page, and nothing is written into what was planted.
 TEST_F(UploadRoutinesTest, PlantedPageNamesTakeNoPageAndTheNextFreeNameIsNotGuessable) {
-  constexpr uid_t kOtherUser = 65534;
+  ZUV_SKIP_UNLESS_ROOT("the planted pages belong to another user");
+  using testsupport::kOtherUser;
   ASSERT_EQ(::chmod(temp_.Path().c_str(), 01777), 0);
   ASSERT_EQ(Run(R"([SetBrowserData("wbSupport","First page")])"), "");
   ASSERT_EQ(TempPages().size(), 1u);
