@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the project and runs every test: first a normal build, then a second build with
-# AddressSanitizer and UndefinedBehaviorSanitizer (skip it with ZUV_SKIP_SANITIZE=1).
+# Builds the project and runs every test: first a normal build; then the layers without Qt
+# built with clang, their tests and the fuzz targets (skip it with ZUV_SKIP_CLANG=1); then a
+# build with AddressSanitizer and UndefinedBehaviorSanitizer (skip it with ZUV_SKIP_SANITIZE=1).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -23,6 +24,34 @@ run_suite() {
   echo "$dir: built in $((built - start)) s, tested in $((SECONDS - built)) s ($jobs jobs)"
 }
 
+# A second compiler: the layers without Qt, their tests and the fuzz targets built with clang;
+# each fuzz target then runs for a few seconds from its seed inputs (fuzz/seeds/<target>), all
+# at once, into a corpus of the run's own so that nothing is written into the checkout.
+fuzz_targets=(parser_fuzz text_codecs_fuzz xml_document_fuzz ini_file_fuzz command_line_fuzz)
+run_clang_suite() {
+  local dir=$1
+  CC=clang CXX=clang++ run_suite "$dir" -DZUV_FUZZ=ON -DZUV_GUI=OFF -DZUV_BENCHMARKS=OFF \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG"
+  local start=$SECONDS corpus pids=() target failed=0
+  corpus=$(mktemp -d)
+  for target in "${fuzz_targets[@]}"; do
+    mkdir -p "$corpus/$target"
+    "$dir/fuzz/$target" -max_total_time=5 -timeout=10 -artifact_prefix="$corpus/$target/" \
+      "$corpus/$target" "fuzz/seeds/$target" >"$corpus/$target.log" 2>&1 &
+    pids+=($!)
+  done
+  for i in "${!fuzz_targets[@]}"; do
+    if ! wait "${pids[$i]}"; then
+      failed=1
+      echo "${fuzz_targets[$i]} failed:"
+      tail -n 40 "$corpus/${fuzz_targets[$i]}.log"
+    fi
+  done
+  rm -rf "$corpus"
+  [ "$failed" = 0 ] || return 1
+  echo "$dir: ${#fuzz_targets[@]} fuzz targets ran from their seeds in $((SECONDS - start)) s"
+}
+
 export QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1
 # The tests make the maker's data folder and drive folders, and Qt keeps its own settings:
 # keep them out of the real home.
@@ -31,6 +60,9 @@ trap 'rm -rf "$test_home"' EXIT
 export XDG_DATA_HOME="$test_home/share" XDG_CONFIG_HOME="$test_home/config"
 
 run_suite build
+if [ "${ZUV_SKIP_CLANG:-0}" != 1 ]; then
+  run_clang_suite build-clang
+fi
 if [ "${ZUV_SKIP_SANITIZE:-0}" != 1 ]; then
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     run_suite build-sanitize "${sanitize_flags[@]}"
