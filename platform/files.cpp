@@ -545,8 +545,8 @@ void CheckWriteBack(std::string_view path, std::string_view replacedLinkAt) {
   if (replacedLinkAt.empty()) return;
   const std::string host = HostPath(path);
   if (host.empty() || PlaceOf(RewriteTarget(host)) != replacedLinkAt) return;
-  ThrowCreateError(path, "It was read through a link that is not the user's own, which this "
-                         "write would replace");
+  ThrowCreateError(path, "It was read through a link that this write replaces instead of "
+                         "following: another user's link, or one in another user's folder");
 }
 
 bool FileExistsForRewrite(std::string_view path) {
