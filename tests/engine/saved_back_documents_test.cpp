@@ -56,8 +56,8 @@ TEST_F(SavedBackDocuments, AUsersOwnFileSavesBack) {
 
 TEST_F(SavedBackDocuments, WhatCameThroughAPlantedLinkIsNotSavedInItsPlace) {
   ZUV_SKIP_UNLESS_ROOT("makes links of another user");
-  const std::string secret =
-      dir_.Write("own/secret.xml", "<Quote><Password>Tr0ub4dor</Password><Premium>1</Premium></Quote>");
+  const std::string secret = dir_.Write(
+      "own/secret.xml", "<Quote><Password>Tr0ub4dor</Password><Premium>1</Premium></Quote>");
   ASSERT_EQ(chmod(secret.c_str(), 0600), 0);
   testsupport::MakeSharedFolder(dir_.Path("shared"));
   const std::string link = dir_.Path("shared/exchange.xml");

@@ -178,7 +178,8 @@ TEST_F(SystemFilesTest, AppendToFileOntoAPipeOrAFolderFailsAtOnce) {
     const char* name;
     const char* reason;
   };
-  for (const Case c : {Case{"pipe.txt", "Not a regular file"}, Case{"folder.txt", "Is a directory"}}) {
+  for (const Case c :
+       {Case{"pipe.txt", "Not a regular file"}, Case{"folder.txt", "Is a directory"}}) {
     for (const char* routine : {"AppendToFile", "SaveToFile"}) {
       SCOPED_TRACE(std::string(routine) + " " + c.name);
       const std::string message = testsupport::RunNotWaitingOnPipe(

@@ -40,7 +40,8 @@ const FileForm kForms[] = {
      "<ZUVSettings><Account><Password>Tr0ub4dor</Password></Account></ZUVSettings>\r\n",
      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
      "<ZUVSettings><Quote><Premium>100</Premium></Quote></ZUVSettings>\r\n"},
-    {"INI", stINI, dstINI, ".ini", "[Account]\r\nPassword=Tr0ub4dor\r\n", "[Quote]\r\nPremium=100\r\n"},
+    {"INI", stINI, dstINI, ".ini", "[Account]\r\nPassword=Tr0ub4dor\r\n",
+     "[Quote]\r\nPremium=100\r\n"},
 };
 
 // A rater folder that anyone may add to (sticky, as a shared folder is), a file of ours that
@@ -111,8 +112,10 @@ TEST_F(PlantedLinksInARaterFolder, ADefaultLayerLinkIsOnlyRead) {
   for (const FileForm& form : kForms) {
     SCOPED_TRACE(form.name);
     TempDir rater;
-    const std::string defaults = dir_.Write(std::string("own/defaults") + form.extension, form.defaults);
-    ASSERT_EQ(symlink(defaults.c_str(), rater.Path(std::string("Tessarad") + form.extension).c_str()), 0);
+    const std::string defaults =
+        dir_.Write(std::string("own/defaults") + form.extension, form.defaults);
+    const std::string layer = rater.Path(std::string("Tessarad") + form.extension);
+    ASSERT_EQ(symlink(defaults.c_str(), layer.c_str()), 0);
     TSettingsObj settings;
     settings.SetStorageType(form.settingsType);
     settings.SetSettingsLevel({ssDefault});

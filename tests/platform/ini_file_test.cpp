@@ -363,7 +363,8 @@ class PlantedIniLink : public ::testing::Test {
   }
 
   TempDir dir_;
-  const std::string secret_ = dir_.Write("own/secret.ini", "[Account]\r\nhash=5f4dcc3b5aa765d6\r\n");
+  const std::string secret_ =
+      dir_.Write("own/secret.ini", "[Account]\r\nhash=5f4dcc3b5aa765d6\r\n");
   const std::string link_ = dir_.Path("shared/exchange.ini");
 };
 
