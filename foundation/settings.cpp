@@ -138,7 +138,7 @@ void TSettingsObj::PrepareLayerFile(TzuvDataStorage& storage, TeSettingScope eSc
   const std::string fileName = storage.StorageName();
   FUnwritten.Exclude(eScope);
   bool movedAside = false;
-  if (platform::FileExists(fileName)) {
+  if (platform::FileExistsForRewrite(fileName)) {
     try {
       storage.Load();
       return;

@@ -148,7 +148,10 @@ TzuvXMLDocument::~TzuvXMLDocument() {
   FStore.reset();
 }
 
-void TzuvXMLDocument::Clear() { FDomDocument->Clear(); }
+void TzuvXMLDocument::Clear() {
+  FDomDocument->Clear();
+  FReplacedLinkAt.clear();
+}
 
 void TzuvXMLDocument::ParseAndBind(std::string_view bytes) {
   xmlDocPtr doc = ParseDocument(bytes);  // a failure leaves the current tree bound
@@ -157,6 +160,7 @@ void TzuvXMLDocument::ParseAndBind(std::string_view bytes) {
   FDomDocument->BindDomDocument(doc);
   if (oldSlot != nullptr) FStore->Retire(oldSlot);
   FDomDocument->PrepareASModels();
+  FReplacedLinkAt.clear();
 }
 
 void TzuvXMLDocument::LoadFile(std::string_view sFileName) {
@@ -172,17 +176,20 @@ void TzuvXMLDocument::LoadFile(std::string_view sFileName) {
     case FileKind::Regular:
       break;
   }
-  const std::string bytes = platform::ReadFileBytes(FFileName);
+  platform::FileRead read = platform::ReadFileNotingLink(FFileName);
   try {
-    ParseAndBind(bytes);
+    ParseAndBind(read.bytes);
   } catch (const EParserException& e) {
     throw EParserException(fmt::format("{} Error reading file {}", e.what(), FFileName));
   }
+  FReplacedLinkAt = std::move(read.replacedLinkAt);
 }
 
 void TzuvXMLDocument::SaveFile(std::string_view sFileName) {
   if (!sFileName.empty()) FFileName = std::string(sFileName);
   if (FFileName.empty()) RaiseXMLDocError(-901, "TzuvXMLDocument");
+  // A document read through another's link is not saved back in that link's place.
+  platform::CheckWriteBack(FFileName, FReplacedLinkAt);
   const std::string bytes = WriteDom();
   for (int attempt = 1;; ++attempt) {
     try {

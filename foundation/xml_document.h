@@ -88,7 +88,9 @@ class TzuvXMLDocument {
   // previous content. File names are path texts ("\" and drive letters accepted).
   void LoadFile(std::string_view sFileName = {});
   // -901 without a file name; written atomically; a file that cannot be created is tried
-  // three times, 1000 ms apart, then platform::FileError is raised.
+  // three times, 1000 ms apart, then platform::FileError is raised. A document loaded through
+  // a link that this save would replace (platform::CheckWriteBack) is not saved there: the
+  // link's target is not the file's to pass on; FileError at once.
   void SaveFile(std::string_view sFileName = {});
   // nullptr: EAccessViolation "Stream not specified.".
   void LoadFromStream(std::istream* oStream);
@@ -127,6 +129,8 @@ class TzuvXMLDocument {
   std::unique_ptr<xmldetail::DocStore> FStore;
   std::unique_ptr<TzuvDOMDocument> FDomDocument;
   std::string FFileName;
+  // Set by LoadFile when the content came through a link that a save there replaces.
+  std::string FReplacedLinkAt;
   int FSaveRetryDelayMs = 1000;
 
   friend class TzuvDOMDocument;

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <system_error>
 
@@ -69,30 +70,68 @@ std::string ErrorText(int error) { return std::error_code(error, std::generic_ca
   ThrowOpenError(path, ErrorText(error));
 }
 
-// Opens a regular file for reading. A pipe is opened without waiting for a writer, and
-// anything but a regular file is refused before a byte is read.
-UniqueFd OpenRegularFile(const std::string& hostPath, std::string& reason) {
-  UniqueFd fd(open(hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  if (!fd.Valid()) {
-    reason = ErrorText(errno);
-    return fd;
-  }
+// Why the entry `info` describes is no file to read or write: a folder, a pipe, a socket or a
+// device (a device could give or take bytes without end, a pipe waits for its other end).
+std::string NotAFileReason(const struct stat& info) {
+  return S_ISDIR(info.st_mode) ? ErrorText(EISDIR) : "Not a regular file";
+}
+
+// A regular file opened for reading, or why there is none.
+struct ReadOpen {
+  UniqueFd fd;
+  int error = 0;       // the open's errno; 0 when something that is no file stands there
+  std::string reason;  // the system's words
+};
+
+// Opens a regular file for reading, through a final link unless `followLink` is false. A pipe
+// is opened without waiting for a writer, and anything but a regular file is refused before a
+// byte is read.
+ReadOpen OpenRegularFile(const std::string& hostPath, bool followLink = true) {
+  ReadOpen result;
+  result.fd = UniqueFd(
+      open(hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW)));
   struct stat info;
-  if (fstat(fd.Get(), &info) != 0) {
-    reason = ErrorText(errno);
-    return UniqueFd();
+  if (!result.fd.Valid() || fstat(result.fd.Get(), &info) != 0) {
+    result.error = errno;
+    result.reason = ErrorText(result.error);
+    result.fd.Reset();
+    return result;
   }
   if (!S_ISREG(info.st_mode)) {
-    reason = S_ISDIR(info.st_mode) ? ErrorText(EISDIR) : "Not a regular file";
-    return UniqueFd();
+    result.reason = NotAFileReason(info);
+    result.fd.Reset();
+    return result;
   }
   // Regular files never block; later reads need no special handling.
-  (void)fcntl(fd.Get(), F_SETFL, fcntl(fd.Get(), F_GETFL) & ~O_NONBLOCK);
-  return fd;
+  (void)fcntl(result.fd.Get(), F_SETFL, fcntl(result.fd.Get(), F_GETFL) & ~O_NONBLOCK);
+  return result;
+}
+
+// Every byte from where `fd` stands; `path` names the file in errors.
+std::string ReadAll(int fd, std::string_view path) {
+  std::string bytes;
+  struct stat info;
+  if (fstat(fd, &info) == 0 && info.st_size > 0)
+    bytes.reserve(static_cast<std::size_t>(info.st_size));
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      ThrowOpenError(path, errno);
+    }
+    if (got == 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(got));
+  }
+  return bytes;
+}
+
+[[noreturn]] void ThrowCreateError(std::string_view path, std::string_view reason) {
+  throw FileError(fmt::format("Cannot create file \"{}\". {}", path, reason));
 }
 
 [[noreturn]] void ThrowCreateError(std::string_view path, int error) {
-  throw FileError(fmt::format("Cannot create file \"{}\". {}", path, ErrorText(error)));
+  ThrowCreateError(path, ErrorText(error));
 }
 
 // Writes every byte; false with errno set on failure.
@@ -231,6 +270,37 @@ std::string RewriteTarget(std::string hostPath) {
   return hostPath;
 }
 
+// One spelling for the place of an entry: its folder's real path (links and "." and ".."
+// resolved) and its own name, which may be a link itself.
+std::string PlaceOf(const std::string& hostPath) {
+  const std::string folder = HostFolderOf(hostPath);
+  const std::string name = hostPath.substr(hostPath.rfind('/') + 1);
+  std::unique_ptr<char, decltype(&std::free)> real(realpath(folder.c_str(), nullptr), &std::free);
+  if (!real) {
+    return ExpandFileName(hostPath[0] == '/' ? hostPath : GetCurrentDir() + "/" + hostPath);
+  }
+  const std::string realFolder = real.get();
+  return realFolder + (realFolder == "/" ? "" : "/") + name;
+}
+
+// The file a whole-file write at `host` would rewrite, opened for reading as that write finds
+// it: our own links followed (RewriteTarget), then no further link.
+struct RewriteRead {
+  ReadOpen open;
+  std::string target;
+  bool replacedLink = false;  // a link stands there that the write replaces
+};
+
+RewriteRead OpenForRewrite(const std::string& host) {
+  RewriteRead read;
+  read.target = RewriteTarget(host);
+  read.open = OpenRegularFile(read.target, false);
+  struct stat entry;
+  read.replacedLink = !read.open.fd.Valid() && read.open.error == ELOOP &&
+                      lstat(read.target.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode);
+  return read;
+}
+
 // The mode a file written whole gets, set before it takes its name.
 struct RewriteMode {
   mode_t mode = 0;
@@ -254,6 +324,10 @@ RewriteMode ModeForRewrite(const std::string& target) {
 template <class Fill>
 void ReplaceWhole(std::string_view path, const std::string& target, const RewriteMode& mode,
                   Fill fill) {
+  // A folder, a pipe or a device keeps its name: none is a file to be written over.
+  struct stat entry;
+  if (lstat(target.c_str(), &entry) == 0 && !S_ISREG(entry.st_mode) && !S_ISLNK(entry.st_mode))
+    ThrowCreateError(path, NotAFileReason(entry));
   std::string name = target.substr(target.rfind('/') + 1);
   if (name.size() > 100) name.resize(100);
   const std::string folder = HostFolderOf(target);
@@ -282,43 +356,63 @@ auto WritingOf(std::string_view bytes) {
   return [bytes](int fd) { return WriteAll(fd, bytes); };
 }
 
+// Whether an entry is written in place: a regular file, or, when `devices` is set, a device as
+// it is. A folder, a pipe or a socket never is (a pipe would wait for a reader, or hand the
+// bytes to whoever reads it).
+bool WrittenInPlace(const struct stat& info, bool devices) {
+  return S_ISREG(info.st_mode) || (devices && (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)));
+}
+
 // The entry at `target` opened to be written whole, without following a final link: our own
-// file (emptied) or a device as it is, a missing file created. Anything else there (a link
-// that is not followed, another user's file) is to be replaced by a new file instead.
+// file (emptied), a missing file created, a device as it is when `devices` is set. A link that
+// is not followed and another user's file are to be replaced by a new file instead; anything
+// else is no file to write, and a pipe is never waited on.
 struct RewriteOpen {
   UniqueFd fd;
   bool created = false;
   bool replace = false;
-  int error = 0;  // when there is neither a file to write nor one to replace
+  std::string reason;  // when there is neither a file to write nor one to replace
 };
 
-RewriteOpen OpenToRewrite(const std::string& target, mode_t newMode) {
+RewriteOpen OpenToRewrite(const std::string& target, mode_t newMode, bool devices) {
   RewriteOpen result;
   struct stat entry;
-  if (lstat(target.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode)) {
-    result.replace = true;
-    return result;
+  if (lstat(target.c_str(), &entry) == 0) {
+    if (S_ISLNK(entry.st_mode)) {
+      result.replace = true;
+      return result;
+    }
+    if (!WrittenInPlace(entry, devices)) {
+      result.reason = NotAFileReason(entry);
+      return result;
+    }
   }
-  // Without waiting for a reader, should a pipe stand there.
   result.fd = UniqueFd(open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   if (!result.fd.Valid()) {
     if (errno == ELOOP) {
       result.replace = true;
+    } else if (errno == ENXIO) {
+      result.reason = "Not a regular file";  // a pipe that appeared meanwhile
     } else if (errno != ENOENT) {
-      result.error = errno;
+      result.reason = ErrorText(errno);
     } else {
       result.fd = UniqueFd(
           open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, newMode));
       result.created = result.fd.Valid();
       // One that appeared meanwhile is not ours to write into.
       if (!result.created && errno == EEXIST) result.replace = true;
-      else if (!result.created) result.error = errno;
+      else if (!result.created) result.reason = ErrorText(errno);
     }
     return result;
   }
   struct stat info;
   if (fstat(result.fd.Get(), &info) != 0) {
-    result.error = errno;
+    result.reason = ErrorText(errno);
+    result.fd.Reset();
+    return result;
+  }
+  if (!WrittenInPlace(info, devices)) {
+    result.reason = NotAFileReason(info);
     result.fd.Reset();
     return result;
   }
@@ -329,18 +423,26 @@ RewriteOpen OpenToRewrite(const std::string& target, mode_t newMode) {
   }
   (void)fcntl(result.fd.Get(), F_SETFL, fcntl(result.fd.Get(), F_GETFL) & ~O_NONBLOCK);
   if (S_ISREG(info.st_mode) && ftruncate(result.fd.Get(), 0) != 0) {
-    result.error = errno;
+    result.reason = ErrorText(errno);
     result.fd.Reset();
   }
   return result;
 }
 
+// The mode a copy gets: its source's, but set-user-ID, set-group-ID and sticky bits only from
+// a source of our own (a copy of another user's program must not run with our rights), and
+// without group and other bits in a private location, as every file written there.
+mode_t CopyMode(const struct stat& source, const std::string& target) {
+  mode_t mode = source.st_mode & (OwnedByUs(source) ? 07777 : 0777);
+  if (IsPrivateLocation(target)) mode &= 07700;
+  return mode;
+}
+
 bool CopyHostFile(const std::string& source, const std::string& targetHost, bool failIfExists) {
-  std::string reason;
-  UniqueFd in = OpenRegularFile(source, reason);
-  if (!in.Valid()) return false;
+  ReadOpen in = OpenRegularFile(source);
+  if (!in.fd.Valid()) return false;
   struct stat sourceInfo;
-  if (fstat(in.Get(), &sourceInfo) != 0) return false;
+  if (fstat(in.fd.Get(), &sourceInfo) != 0) return false;
   const std::string target = failIfExists ? targetHost : RewriteTarget(targetHost);
   struct stat targetInfo;
   // Copying a file onto itself would empty it first.
@@ -348,7 +450,7 @@ bool CopyHostFile(const std::string& source, const std::string& targetHost, bool
       targetInfo.st_ino == sourceInfo.st_ino) {
     return false;
   }
-  const mode_t mode = sourceInfo.st_mode & 07777;
+  const mode_t mode = CopyMode(sourceInfo, target);
   // Like the Windows copy: same attributes and last-write time as the source.
   const timespec times[2] = {sourceInfo.st_atim, sourceInfo.st_mtim};
   RewriteOpen out;
@@ -357,12 +459,12 @@ bool CopyHostFile(const std::string& source, const std::string& targetHost, bool
     out.fd = UniqueFd(open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
     out.created = out.fd.Valid();
   } else {
-    out = OpenToRewrite(target, mode);
+    out = OpenToRewrite(target, mode, false);
   }
   if (out.replace) {
     try {
       ReplaceWhole(target, target, RewriteMode{mode, std::nullopt}, [&](int fd) {
-        return CopyBytes(in.Get(), fd) && futimens(fd, times) == 0;
+        return CopyBytes(in.fd.Get(), fd) && futimens(fd, times) == 0;
       });
       return true;
     } catch (const FileError&) {
@@ -370,7 +472,7 @@ bool CopyHostFile(const std::string& source, const std::string& targetHost, bool
     }
   }
   if (!out.fd.Valid()) return false;
-  bool ok = CopyBytes(in.Get(), out.fd.Get());
+  bool ok = CopyBytes(in.fd.Get(), out.fd.Get());
   if (ok) {
     (void)fchmod(out.fd.Get(), mode);
     (void)futimens(out.fd.Get(), times);
@@ -415,37 +517,55 @@ bool WildcardMatch(std::u32string_view name, std::u32string_view mask) {
 std::string ReadFileBytes(std::string_view path) {
   const std::string host = HostPath(path);
   if (host.empty()) ThrowOpenError(path, ENOENT);
-  std::string reason;
-  UniqueFd fd = OpenRegularFile(host, reason);
-  if (!fd.Valid()) ThrowOpenError(path, reason);
-  std::string bytes;
-  struct stat info;
-  if (fstat(fd.Get(), &info) == 0 && info.st_size > 0) {
-    bytes.reserve(static_cast<std::size_t>(info.st_size));
-  }
-  char buffer[65536];
-  for (;;) {
-    const ssize_t got = read(fd.Get(), buffer, sizeof buffer);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      ThrowOpenError(path, errno);
-    }
-    if (got == 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(got));
-  }
-  return bytes;
+  const ReadOpen in = OpenRegularFile(host);
+  if (!in.fd.Valid()) ThrowOpenError(path, in.reason);
+  return ReadAll(in.fd.Get(), path);
+}
+
+std::optional<std::string> ReadFileForRewrite(std::string_view path) {
+  const std::string host = HostPath(path);
+  if (host.empty()) return std::nullopt;
+  const RewriteRead read = OpenForRewrite(host);
+  if (read.open.fd.Valid()) return ReadAll(read.open.fd.Get(), path);
+  if (read.replacedLink || read.open.error == ENOENT || read.open.error == ENOTDIR)
+    return std::nullopt;
+  ThrowOpenError(path, read.open.reason);
+}
+
+FileRead ReadFileNotingLink(std::string_view path) {
+  const std::string host = HostPath(path);
+  if (host.empty()) ThrowOpenError(path, ENOENT);
+  const RewriteRead read = OpenForRewrite(host);
+  if (read.open.fd.Valid()) return {ReadAll(read.open.fd.Get(), path), {}};
+  if (!read.replacedLink) ThrowOpenError(path, read.open.reason);
+  return {ReadFileBytes(path), PlaceOf(read.target)};
+}
+
+void CheckWriteBack(std::string_view path, std::string_view replacedLinkAt) {
+  if (replacedLinkAt.empty()) return;
+  const std::string host = HostPath(path);
+  if (host.empty() || PlaceOf(RewriteTarget(host)) != replacedLinkAt) return;
+  ThrowCreateError(path, "It was read through a link that this write replaces instead of "
+                         "following: another user's link, or one in another user's folder");
+}
+
+bool FileExistsForRewrite(std::string_view path) {
+  const std::string host = HostPath(path);
+  struct stat entry;
+  return !host.empty() && lstat(RewriteTarget(host).c_str(), &entry) == 0 &&
+         !S_ISLNK(entry.st_mode) && !S_ISDIR(entry.st_mode);
 }
 
 void WriteFileBytes(std::string_view path, std::string_view bytes) {
   const std::string host = HostPath(path);
   if (host.empty()) ThrowCreateError(path, ENOENT);
   const std::string target = RewriteTarget(host);
-  RewriteOpen out = OpenToRewrite(target, NewFileMode(target));
+  RewriteOpen out = OpenToRewrite(target, NewFileMode(target), true);
   if (out.replace) {
     ReplaceWhole(path, target, ModeForRewrite(target), WritingOf(bytes));
     return;
   }
-  if (!out.fd.Valid()) ThrowCreateError(path, out.error);
+  if (!out.fd.Valid()) ThrowCreateError(path, out.reason);
   if (!WriteAll(out.fd.Get(), bytes) || !out.fd.Close()) ThrowCreateError(path, errno);
 }
 
@@ -460,12 +580,20 @@ void AppendFileBytes(std::string_view path, std::string_view bytes) {
     ReplaceWhole(path, target, ModeForRewrite(target), WritingOf(bytes));
     return;
   }
-  UniqueFd fd(open(target.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC,
+  if (existed && !S_ISREG(info.st_mode)) ThrowOpenError(path, NotAFileReason(info));
+  // Without waiting for a reader, should a pipe take the name meanwhile.
+  UniqueFd fd(open(target.c_str(),
+                   O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
                    NewFileMode(target)));
   if (!fd.Valid()) {
+    if (errno == ENXIO) ThrowOpenError(path, "Not a regular file");
     if (existed) ThrowOpenError(path, errno);
     ThrowCreateError(path, errno);
   }
+  struct stat opened;
+  if (fstat(fd.Get(), &opened) != 0) ThrowOpenError(path, errno);
+  if (!S_ISREG(opened.st_mode)) ThrowOpenError(path, NotAFileReason(opened));
+  (void)fcntl(fd.Get(), F_SETFL, fcntl(fd.Get(), F_GETFL) & ~O_NONBLOCK);
   if (!WriteAll(fd.Get(), bytes) || !fd.Close()) ThrowOpenError(path, errno);
 }
 
@@ -557,8 +685,8 @@ bool CreateDir(std::string_view path) {
 bool ForceDirectories(std::string_view path) {
   const std::string trimmed = ExcludeTrailingPathDelimiter(path);
   if (trimmed.empty()) throw FileError("Unable to create directory");
-  (void)MakeHostDirectories(HostPath(trimmed));
-  return DirectoryExists(path);
+  // The folder made or found is the answer: the path is not looked up anew.
+  return MakeHostDirectories(HostPath(trimmed)) == 0;
 }
 
 void ForceDirectoriesOrRaise(std::string_view path) {

@@ -15,8 +15,9 @@ namespace platform {
 // 'Cannot open file "%s". %s' and 'Cannot create file "%s". %s' (the second %s is the
 // system's error text).
 //
-// Only regular files are read: a folder, a device or a pipe raises at once (such a "file"
-// could give bytes without end, or none until someone writes).
+// Only regular files are read, added to or replaced: a folder, a device or a pipe raises at
+// once, saying so (such a "file" could give or take bytes without end, wait until someone reads
+// or writes at its other end, or hand the bytes to whoever does).
 //
 // New files get 0666 less the file mode mask, or 0600 in a private location
 // (IsPrivateLocation); an existing file of ours keeps its mode.
@@ -28,14 +29,41 @@ namespace platform {
 // nothing from it. CopyFile writes its target by the same rules.
 std::string ReadFileBytes(std::string_view path);
 // Create or empty and write; our own file is rewritten in place (its inode, mode and other
-// names stay), anything else as by WriteFileAtomically.
+// names stay) and a device is written as it is; a folder or a pipe there raises, anything else
+// is replaced as by WriteFileAtomically.
 void WriteFileBytes(std::string_view path, std::string_view bytes);
-void AppendFileBytes(std::string_view path, std::string_view bytes);  // create when missing
+// Create when missing, else add at the end (also to another user's file that we may write);
+// a link is followed or replaced as for a write, and a folder, a pipe or a device raises
+// 'Cannot open file' at once.
+void AppendFileBytes(std::string_view path, std::string_view bytes);
 // Writes a temporary file in the same folder and renames it into place, so a failed write
 // leaves the previous file whole. The temporary file already has the mode the file keeps: the
 // previous file's when it is ours (without group and other bits in a private location), else
-// a new file's.
+// a new file's. A folder, a pipe or a device keeps its name and the write raises.
 void WriteFileAtomically(std::string_view path, std::string_view bytes);
+
+// Reading for a rewrite. Whoever reads a file to write it back whole (an INI value set, a
+// section rewritten, a settings layer, a document saved back) reads it as the write will find
+// it: a link that the write replaces instead of following reads as a missing file, so nothing
+// of the link's target reaches the new file.
+//
+// The file's bytes; none when nothing that the write keeps stands there (no entry, or a link
+// the write replaces). Other failures raise as ReadFileBytes does.
+std::optional<std::string> ReadFileForRewrite(std::string_view path);
+// Whether ReadFileForRewrite finds a file there (not a folder).
+bool FileExistsForRewrite(std::string_view path);
+
+// For objects that read a file whole and may or may not write it back (the in-memory INI
+// file, the XML document): the bytes as ReadFileBytes reads them, noting when they came
+// through a link that a write at the same path replaces. CheckWriteBack then refuses to write
+// such bytes (or anything made of them) there: 'Cannot create file "%s". It was read through
+// a link ...'.
+struct FileRead {
+  std::string bytes;
+  std::string replacedLinkAt;  // the host path of that link; empty when there is none
+};
+FileRead ReadFileNotingLink(std::string_view path);
+void CheckWriteBack(std::string_view path, std::string_view replacedLinkAt);
 
 bool FileExists(std::string_view path);       // a file (links followed)
 bool DirectoryExists(std::string_view path);  // a folder (links followed)
@@ -45,10 +73,14 @@ std::optional<DateTime> FileAge(std::string_view path);  // last write, local ti
 
 bool DeleteFile(std::string_view path);
 bool RenameFile(std::string_view from, std::string_view to);
-bool CopyFile(std::string_view from, std::string_view to, bool failIfExists);  // regular files only
+// Regular files only. The copy takes the source's mode and last-write time, but set-user-ID,
+// set-group-ID and sticky bits only from a source of the running user's own, and no group or
+// other bits in a private location; its target is written by the rules of a whole-file write.
+bool CopyFile(std::string_view from, std::string_view to, bool failIfExists);
 // New folders get 0777 less the file mode mask, or 0700 in a private location.
 bool CreateDir(std::string_view path);         // one level
-bool ForceDirectories(std::string_view path);  // with its parents
+// With its parents; true only when the folder the path names is there afterwards.
+bool ForceDirectories(std::string_view path);
 // As ForceDirectories, but a folder that cannot be made raises FileError
 // 'Cannot create folder "%s". %s' with the path as given and the reason of the step that failed.
 void ForceDirectoriesOrRaise(std::string_view path);

@@ -35,6 +35,9 @@ using ini_detail::Section;
 struct MemIniFile::Data {
   std::string fileName;
   TextEncoding encoding = TextEncoding::Ansi;
+  // Where the content came through a link that a write of the file replaces (see
+  // CheckWriteBack); empty when it is the file's own or was set here.
+  std::string replacedLinkAt;
   // Sections in file order; the index finds one by name (any case) without a scan, so a
   // file reads in time linear in its sections. Its keys view the names held in the list,
   // whose nodes never move; every insert and erase goes through the functions below.
@@ -79,9 +82,11 @@ MemIniFile::MemIniFile(std::string fileName) : data_(std::make_unique<Data>()) {
   if (name.empty() || !PathExists(name)) return;
   if (DirectoryExists(name))
     throw FileError(fmt::format("Cannot open file \"{}\". {}", name, std::strerror(EISDIR)));
-  DecodedText decoded = DecodeFileText(ReadFileBytes(name), name);
+  FileRead read = ReadFileNotingLink(name);
+  DecodedText decoded = DecodeFileText(read.bytes, name);
   data_->encoding = decoded.encoding;
   SetText(decoded.text);
+  data_->replacedLinkAt = std::move(read.replacedLinkAt);
 }
 
 MemIniFile::~MemIniFile() = default;
@@ -164,7 +169,10 @@ void MemIniFile::DeleteKey(std::string_view section, std::string_view key) {
   }
 }
 
-void MemIniFile::Clear() { data_->ClearSections(); }
+void MemIniFile::Clear() {
+  data_->ClearSections();
+  data_->replacedLinkAt.clear();
+}
 
 std::string MemIniFile::ToText() const {
   std::string text;
@@ -186,7 +194,7 @@ std::string MemIniFile::ToText() const {
 }
 
 void MemIniFile::SetText(std::string_view text) {
-  data_->ClearSections();
+  Clear();
   // Room in the index for every header, so that it never grows while the text is read.
   std::size_t headers = 0;
   TextLineReader counter(text);
@@ -214,6 +222,8 @@ void MemIniFile::SetText(std::string_view text) {
 }
 
 void MemIniFile::UpdateFile() const {
+  // What came through another's link is not written back in that link's place.
+  CheckWriteBack(data_->fileName, data_->replacedLinkAt);
   WriteFileAtomically(data_->fileName, EncodeFileText(ToText(), data_->encoding));
 }
 

@@ -17,7 +17,10 @@ enum class TextEncoding { Ansi, Utf8, Utf16LE, Utf16BE };
 // else the ANSI code page. A missing file gives an empty INI; an unreadable file, or one whose
 // UTF-8 or UTF-16 text cannot be decoded, raises FileError. Sections and keys are found
 // without regard to case and keep their file order; UpdateFile writes the whole file back in
-// the encoding it was read in (with its byte-order mark), atomically.
+// the encoding it was read in (with its byte-order mark), atomically. Content read through a
+// link that the write would replace instead of following (one another user could have
+// planted) is not written back there: UpdateFile raises FileError (see CheckWriteBack) until
+// SetText or Clear has replaced it.
 //
 // As the class library's in-memory INI file: lines are trimmed; blank lines, comment lines
 // (";") and lines before the first section are not kept; blanks around the first "=" are
@@ -62,7 +65,8 @@ class MemIniFile {
   std::unique_ptr<Data> data_;
 };
 
-// Profile-style access: every call reads the file (and a write writes it back whole). A file
+// Profile-style access: every call reads the file (and a write writes it back whole, having
+// read it as the write finds it: ReadFileForRewrite). A file
 // name without any folder part names a file in the Windows folder. A missing file, section or
 // key reads as the default or as nothing.
 std::string ProfileFilePath(std::string_view fileName);

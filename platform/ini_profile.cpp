@@ -18,13 +18,24 @@ struct ProfileFile {
   TextEncoding encoding = TextEncoding::Ansi;
 };
 
-ProfileFile LoadProfile(const std::string& path) {
+ProfileFile FromBytes(const std::string& bytes, const std::string& path) {
   ProfileFile file;
-  if (!FileExists(path)) return file;
-  DecodedText decoded = DecodeFileText(ReadFileBytes(path), path);
+  DecodedText decoded = DecodeFileText(bytes, path);
   file.encoding = decoded.encoding;
   file.lines = SplitTextLines(decoded.text);
   return file;
+}
+
+ProfileFile LoadProfile(const std::string& path) {
+  if (!FileExists(path)) return {};
+  return FromBytes(ReadFileBytes(path), path);
+}
+
+// The file as the write that follows finds it (ReadFileForRewrite): a link that the write
+// replaces reads as no file, so nothing of its target is written back.
+ProfileFile LoadProfileForRewrite(const std::string& path) {
+  const std::optional<std::string> bytes = ReadFileForRewrite(path);
+  return bytes ? FromBytes(*bytes, path) : ProfileFile{};
 }
 
 // The section a header line opens, or nullopt for any other line.
@@ -101,7 +112,7 @@ bool ProfileWriteString(std::string_view fileName, std::string_view section, std
                         std::string_view value) {
   try {
     std::string path = ProfileFilePath(fileName);
-    ProfileFile file = LoadProfile(path);
+    ProfileFile file = LoadProfileForRewrite(path);
     std::string sectionName = OneLine(section);
     std::string keyName = OneLine(key);
     std::string newValue = OneLine(value);

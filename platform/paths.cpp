@@ -94,7 +94,11 @@ std::optional<std::string> LastStepStandIn(const std::string& path) {
   const std::string folder = SingleSlashes(std::string_view(path).substr(0, slash + 1));
   if (!NameExists(folder)) return std::nullopt;
   const std::string_view name = std::string_view(path).substr(slash + 1, end - slash - 1);
-  const std::string match = (name == "." || name == "..") ? std::string() : FindStandIn(folder, name);
+  // A step that exists under its exact name is that entry, whatever follows it: a file "d"
+  // named as "d/" is no folder, and never its look-alike "D".
+  const std::string match = (name == "." || name == ".." || NameExists(folder + std::string(name)))
+                                ? std::string()
+                                : FindStandIn(folder, name);
   return folder + (match.empty() ? std::string(name) : match) + (end < path.size() ? "/" : "");
 }
 

@@ -1,9 +1,7 @@
 #include "upvex/ini_section_rewrite.h"
 
-#include <cerrno>
-#include <cstring>
-
-#include <fmt/format.h>
+#include <optional>
+#include <string>
 
 #include "platform/command_line.h"
 #include "platform/exception.h"
@@ -128,13 +126,10 @@ std::string RewriteIniSectionText(std::string_view text, std::string_view sectio
 
 void RewriteIniSection(std::string_view fileName, std::string_view section,
                        const TIniEntries& entries) {
+  // Read as the write below finds the file: a link that it replaces reads as no file.
   platform::DecodedText decoded;
-  if (platform::PathExists(fileName)) {
-    if (platform::DirectoryExists(fileName))
-      throw platform::FileError(
-          fmt::format("Cannot open file \"{}\". {}", fileName, std::strerror(EISDIR)));
-    decoded = platform::DecodeFileText(platform::ReadFileBytes(fileName), fileName);
-  }
+  if (const std::optional<std::string> bytes = platform::ReadFileForRewrite(fileName))
+    decoded = platform::DecodeFileText(*bytes, fileName);
   const std::string text = RewriteIniSectionText(decoded.text, section, entries);
   platform::WriteFileAtomically(fileName, platform::EncodeFileText(text, decoded.encoding));
 }

@@ -19,8 +19,9 @@ using TIniEntries = std::vector<std::pair<std::string, std::string>>;
 // them ("[Caller] ; note" is one). Comment lines
 // directly above a following header belong to that header and stay. The file is written whole
 // through a temporary file in its folder, in the encoding it was read in (ANSI for a new file),
-// so a failed write leaves the old file. An unreadable file raises platform::FileError and
-// nothing is written.
+// so a failed write leaves the old file. The file is read as that write finds it: a link that
+// the write replaces instead of following reads as a missing file, so nothing of its target
+// reaches the new file. An unreadable file raises platform::FileError and nothing is written.
 void RewriteIniSection(std::string_view fileName, std::string_view section,
                        const TIniEntries& entries);
 

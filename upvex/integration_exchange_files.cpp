@@ -103,8 +103,9 @@ std::string BuildServiceRequestFile(std::string_view dataFile, std::string_view 
 }
 
 void RewriteAppliedResultFile(std::string_view resultFile) {
-  const std::vector<std::string> lines =
-      platform::SplitTextLines(platform::AnsiToUtf8(platform::ReadFileBytes(resultFile)));
+  // Read as the rewrite finds it: a link that the rewrite replaces gives nothing to rewrite.
+  const std::string bytes = platform::ReadFileForRewrite(resultFile).value_or(std::string());
+  const std::vector<std::string> lines = platform::SplitTextLines(platform::AnsiToUtf8(bytes));
   if (lines.empty()) return;
   std::string first;
   for (const char c : lines.front()) {

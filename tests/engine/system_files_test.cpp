@@ -1,7 +1,9 @@
 // The system set's routines for files, INI files, the registry, programs, dialogs,
 // formatting, the scrambler, temporary files and paths, run through an engine.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 #include <chrono>
@@ -10,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/engine.h"
@@ -22,6 +25,10 @@
 #include "platform/paths.h"
 #include "platform/registry.h"
 #include "support/engine_fixture.h"
+#include "support/file_modes.h"
+#include "support/pipe_wait.h"
+#include "support/planted_links.h"
+#include "support/privileges.h"
 
 namespace zuv {
 namespace {
@@ -142,6 +149,98 @@ TEST_F(SystemFilesTest, ExistsDeleteRenameCopyAndForceDirectories) {
   dir_.Write("blocker", "file");
   EXPECT_EQ(Call("ForceDirectories", {dir_.Path("blocker/sub")}), "0");
   EXPECT_EQ(CallError("ForceDirectories", {""}), "Unable to create directory");
+}
+
+// A path that goes on after a file's name is no folder, whatever look-alike stands beside the
+// file: a folder in another letter case, or a Latin-1 folder of the same reading.
+TEST_F(SystemFilesTest, APathGoingOnAfterAFileNameNamesNoFolder) {
+  for (const auto& [file, folder] : {std::pair{"d", "D"}, std::pair{"U\xC3\x9C", "U\xDC"}}) {
+    SCOPED_TRACE(file);
+    const std::string asText = dir_.Path("prog/") + file;
+    dir_.Write(std::string("prog/") + file, "file");
+    dir_.Write(std::string("prog/") + folder + "/kept.txt", "folder");
+    for (const std::string& path : {asText + "/", asText + "\\", std::string(file) + "\\"}) {
+      EXPECT_EQ(Call("DirFileExists", {path}), "0") << path;
+      EXPECT_EQ(Call("ForceDirectories", {path}), "0") << path;
+      EXPECT_EQ(Call("ForceDirectories", {path + "sub"}), "0") << path;
+    }
+    EXPECT_EQ(Call("DirFileExists", {asText}), "1");
+    EXPECT_EQ(platform::ListFolder(dir_.Path("prog/") + folder, "*").size(), 1u);
+  }
+}
+
+// Adding to something that is no file (a pipe nobody reads, a folder) fails at once, saying
+// why, and adds nothing anywhere.
+TEST_F(SystemFilesTest, AppendToFileOntoAPipeOrAFolderFailsAtOnce) {
+  ASSERT_EQ(mkfifo(Prog("pipe.txt").c_str(), 0600), 0);
+  ASSERT_EQ(mkdir(Prog("folder.txt").c_str(), 0700), 0);
+  struct Case {
+    const char* name;
+    const char* reason;
+  };
+  for (const Case c :
+       {Case{"pipe.txt", "Not a regular file"}, Case{"folder.txt", "Is a directory"}}) {
+    for (const char* routine : {"AppendToFile", "SaveToFile"}) {
+      SCOPED_TRACE(std::string(routine) + " " + c.name);
+      const std::string message = testsupport::RunNotWaitingOnPipe(
+          Prog("pipe.txt"), [&] { return CallError(routine, {c.name, "line"}); });
+      const std::string verb = std::string(routine) == "AppendToFile" ? "open" : "create";
+      EXPECT_EQ(message, "Cannot " + verb + " file \"" + c.name + "\". " + c.reason);
+    }
+  }
+  EXPECT_EQ(testsupport::EntryKind(Prog("pipe.txt")), S_IFIFO);
+  EXPECT_EQ(testsupport::EntryKind(Prog("folder.txt")), S_IFDIR);
+}
+
+// The scripts' message log, "Messages.txt" in the temporary folder, where a pipe took the
+// name: a message never waits for a reader and never reaches one.
+TEST_F(SystemFilesTest, UserMessagesNeverGoIntoAPipe) {
+  const std::string fifo = dir_.Path("tmp/Messages.txt");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const bool readByTheTest : {false, true}) {
+    SCOPED_TRACE(readByTheTest ? "someone reads" : "nobody reads");
+    const testsupport::OpenFd reader(readByTheTest ? open(fifo.c_str(), O_RDONLY | O_NONBLOCK)
+                                                   : -1);
+    const std::string answer = testsupport::RunNotWaitingOnPipe(
+        fifo, [&] { return Call("UserMessageAdd", {"Quote Q-17 for Whitfield"}); });
+    EXPECT_EQ(answer, "");
+    if (readByTheTest) {
+      char byte = 0;
+      EXPECT_LE(read(reader.Get(), &byte, 1), 0);  // nothing came through
+    }
+  }
+  EXPECT_EQ(testsupport::EntryKind(fifo), S_IFIFO);
+}
+
+// Files that another user can steer: a copy of their program does not run with our rights, and
+// a value written into an INI file they planted as a link to a file of ours holds nothing of
+// that file.
+TEST_F(SystemFilesTest, CopyFileOfAnotherUsersProgramDropsSetUserId) {
+  ZUV_SKIP_UNLESS_ROOT("makes files of another user");
+  const std::string program = dir_.Write("theirs/tool", "#!/bin/sh\necho tool\n");
+  ASSERT_EQ(chown(program.c_str(), testsupport::kOtherUser, testsupport::kOtherUser), 0);
+  ASSERT_EQ(chmod(program.c_str(), 04755), 0);
+  EXPECT_EQ(Call("CopyFile", {program, "tool", "true"}), "1");
+  EXPECT_EQ(Call("CopyFile", {program, "tool", "false"}), "1");
+  EXPECT_EQ(testsupport::ModeOf(Prog("tool")), 0755u);
+  EXPECT_EQ(dir_.Read("prog/tool"), "#!/bin/sh\necho tool\n");
+}
+
+TEST_F(SystemFilesTest, SetIniValueOnAPlantedLinkHoldsNothingOfItsTarget) {
+  ZUV_SKIP_UNLESS_ROOT("makes links of another user");
+  testsupport::ScopedUmask mask(022);
+  const std::string secret = dir_.Write("own/secret.ini", "[Account]\r\nhash=5f4dcc3b5aa765d6\r\n");
+  ASSERT_EQ(chmod(secret.c_str(), 0600), 0);
+  testsupport::MakeSharedFolder(dir_.Path("shared"));
+  const std::string link = dir_.Path("shared/exchange.ini");
+  testsupport::PlantLink(secret, link);
+
+  EXPECT_EQ(Call("SetIniValue", {link, "Exchange", "Quote", "Q-17"}), "Q-17");
+  EXPECT_EQ(dir_.Read("shared/exchange.ini"), "[Exchange]\r\nQuote=Q-17\r\n");
+  EXPECT_EQ(testsupport::EntryKind(link), S_IFREG);
+  EXPECT_EQ(testsupport::ModeOf(link), 0644u);
+  EXPECT_EQ(dir_.Read("own/secret.ini"), "[Account]\r\nhash=5f4dcc3b5aa765d6\r\n");
+  EXPECT_EQ(Call("GetIniValue", {link, "Account", "hash", "(none)"}), "(none)");
 }
 
 TEST_F(SystemFilesTest, FileDateStrFormatsTheLastWriteTimeInTwoSecondSteps) {

@@ -4,19 +4,25 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <set>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "platform/exception.h"
 #include "platform/paths.h"
 #include "support/file_modes.h"
+#include "support/pipe_wait.h"
 #include "support/temp_dir.h"
 #include "support/privileges.h"
 
@@ -273,6 +279,190 @@ TEST_F(FilesTest, AppendsFollowOnlyOurOwnLinks) {
   EXPECT_EQ(temp_.Read("mine.log"), "mine\nown\n");
 }
 
+// Nothing but a regular file is added to, replaced or copied onto: a folder, a pipe (read by
+// someone or by nobody) or a device keeps its name, the write says why at once, and no byte
+// reaches a reader at the pipe's other end. Only a write in place takes a device as it is.
+TEST_F(FilesTest, WritesRefuseFoldersPipesAndDevicesAtOnce) {
+  struct Writer {
+    const char* name;
+    std::function<void(const std::string& path)> write;
+    const char* error;  // the start of the message; empty for a copy, which answers false
+    bool intoDevices;   // writes in place, into a device as it is
+  };
+  const std::vector<Writer> writers{
+      {"AppendFileBytes", [](const std::string& p) { AppendFileBytes(p, "line\n"); },
+       "Cannot open file", false},
+      {"WriteFileBytes", [](const std::string& p) { WriteFileBytes(p, "whole\n"); },
+       "Cannot create file", true},
+      {"WriteFileAtomically", [](const std::string& p) { WriteFileAtomically(p, "whole\n"); },
+       "Cannot create file", false},
+      {"CopyFile",
+       [](const std::string& p) {
+         TempDir source;
+         if (!CopyFile(source.Write("source.txt", "copied\n"), p, false))
+           throw FileError("(not copied)");
+       },
+       "", false},
+  };
+  struct Entry {
+    const char* name;
+    mode_t kind;
+    const char* reason;
+    bool readByTheTest;
+  };
+  const std::vector<Entry> entries{
+      {"a pipe that nobody reads", S_IFIFO, "Not a regular file", false},
+      {"a pipe that someone reads", S_IFIFO, "Not a regular file", true},
+      {"a device", S_IFCHR, "Not a regular file", false},
+      {"a folder", S_IFDIR, "Is a directory", false},
+  };
+  for (const Writer& writer : writers) {
+    for (const Entry& entry : entries) {
+      SCOPED_TRACE(std::string(writer.name) + " onto " + entry.name);
+      TempDir d;
+      const std::string path = d.Path("out.txt");
+      if (entry.kind == S_IFIFO) {
+        ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+      } else if (entry.kind == S_IFDIR) {
+        ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
+      } else if (mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+        continue;  // the null device's numbers; only root may make a device
+      }
+      const testsupport::OpenFd reader(
+          entry.readByTheTest ? open(path.c_str(), O_RDONLY | O_NONBLOCK) : -1);
+      const std::string message = testsupport::RunNotWaitingOnPipe(path, [&] {
+        try {
+          writer.write(path);
+        } catch (const FileError& e) {
+          return e.Message();
+        }
+        return std::string("(written)");
+      });
+      std::string expected = std::string(writer.error) + " \"" + path + "\". " + entry.reason;
+      if (*writer.error == '\0') expected = "(not copied)";
+      if (entry.kind == S_IFCHR && writer.intoDevices) expected = "(written)";
+      EXPECT_EQ(message, expected);
+      EXPECT_EQ(testsupport::EntryKind(path), entry.kind);
+      if (entry.readByTheTest) {
+        char byte = 0;
+        EXPECT_LE(read(reader.Get(), &byte, 1), 0);  // nothing came through
+      }
+      EXPECT_EQ(ListFolder(d.Path(), ".*").size(), 0u);  // no temporary file left
+    }
+  }
+}
+
+// A read for a rewrite finds what the write that follows it finds: a missing file, the user's
+// own file (also through the user's own link) and nothing at all where a link leads nowhere;
+// a folder or a pipe raises at once, as every read does.
+TEST_F(FilesTest, AReadForARewriteFindsTheFileTheWriteFinds) {
+  const std::string own = temp_.Write("own.ini", "[own]\r\n");
+  ASSERT_EQ(symlink("own.ini", P("link.ini").c_str()), 0);
+  ASSERT_EQ(symlink("gone.ini", P("dangling.ini").c_str()), 0);
+  ASSERT_EQ(mkfifo(P("pipe.ini").c_str(), 0600), 0);
+  ASSERT_EQ(mkdir(P("folder.ini").c_str(), 0700), 0);
+  EXPECT_EQ(ReadFileForRewrite(P("missing.ini")), std::nullopt);
+  EXPECT_EQ(ReadFileForRewrite(P("missing/x.ini")), std::nullopt);
+  EXPECT_EQ(ReadFileForRewrite(own), "[own]\r\n");
+  EXPECT_EQ(ReadFileForRewrite(P("LINK.INI")), "[own]\r\n");
+  EXPECT_EQ(ReadFileForRewrite(P("dangling.ini")), std::nullopt);
+  EXPECT_FALSE(FileExistsForRewrite(P("missing.ini")));
+  EXPECT_TRUE(FileExistsForRewrite(P("link.ini")));
+  EXPECT_FALSE(FileExistsForRewrite(P("folder.ini")));
+  for (const auto& [name, reason] : {std::pair{"pipe.ini", "Not a regular file"},
+                                     std::pair{"folder.ini", "Is a directory"}}) {
+    const std::string path = P(name);
+    const std::string message = testsupport::RunNotWaitingOnPipe(P("pipe.ini"), [&path] {
+      try {
+        (void)ReadFileForRewrite(path);
+      } catch (const FileError& e) {
+        return e.Message();
+      }
+      return std::string("(read)");
+    });
+    EXPECT_EQ(message, "Cannot open file \"" + path + "\". " + reason);
+  }
+  // Read the ordinary way, the user's own file carries no note against writing it back.
+  const FileRead read = ReadFileNotingLink(P("link.ini"));
+  EXPECT_EQ(read.bytes, "[own]\r\n");
+  EXPECT_EQ(read.replacedLinkAt, "");
+  EXPECT_NO_THROW(CheckWriteBack(P("link.ini"), read.replacedLinkAt));
+}
+
+// Where a write replaces a link instead of following it, a read for that write finds no file,
+// so nothing of the link's target can be written back. Read the ordinary way (by whoever only
+// reads), the target is still read, with a note that CheckWriteBack holds against a write at
+// that place, and only there.
+TEST_F(FilesTest, LinksThatAWriteReplacesReadAsNoFileForTheWrite) {
+  ZUV_SKIP_UNLESS_ROOT("makes links of another user");
+  struct Case {
+    const char* name;
+    const char* path;         // the path given
+    const char* replacedLink;  // the link a write there replaces
+    std::function<void(const TempDir&)> plant;
+  };
+  const auto link = [](const TempDir& d, const char* name, const std::string& to, uid_t owner) {
+    ASSERT_EQ(symlink(to.c_str(), d.Path(name).c_str()), 0);
+    ASSERT_EQ(lchown(d.Path(name).c_str(), owner, owner), 0);
+  };
+  const std::vector<Case> cases{
+      {"a link another user planted in a sticky shared folder", "sticky/exchange.ini",
+       "sticky/exchange.ini",
+       [&](const TempDir& d) {
+         link(d, "sticky/exchange.ini", d.Path("own/secret.ini"), kOtherUser);
+       }},
+      {"a planted link with a relative target, named in another letter case", "sticky/EXCHANGE.INI",
+       "sticky/exchange.ini",
+       [&](const TempDir& d) { link(d, "sticky/exchange.ini", "../own/secret.ini", kOtherUser); }},
+      {"our own link in a folder of another user", "theirs/exchange.ini", "theirs/exchange.ini",
+       [&](const TempDir& d) { link(d, "theirs/exchange.ini", d.Path("own/secret.ini"), 0); }},
+      {"our own link to a link another user planted", "own/chain.ini", "sticky/exchange.ini",
+       [&](const TempDir& d) {
+         link(d, "sticky/exchange.ini", d.Path("own/secret.ini"), kOtherUser);
+         link(d, "own/chain.ini", "../sticky/exchange.ini", 0);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir d;
+    const std::string secret = d.Write("own/secret.ini", "[Secret]\r\nhash=5f4dcc3b\r\n");
+    ASSERT_EQ(chmod(secret.c_str(), 0600), 0);
+    ASSERT_EQ(mkdir(d.Path("sticky").c_str(), 0700), 0);
+    ASSERT_EQ(chmod(d.Path("sticky").c_str(), 01777), 0);
+    ASSERT_EQ(mkdir(d.Path("theirs").c_str(), 0755), 0);
+    ASSERT_EQ(chown(d.Path("theirs").c_str(), kOtherUser, kOtherUser), 0);
+    c.plant(d);
+    const std::string path = d.Path(c.path);
+
+    EXPECT_EQ(ReadFileForRewrite(path), std::nullopt);
+    EXPECT_FALSE(FileExistsForRewrite(path));
+    const FileRead read = ReadFileNotingLink(path);
+    EXPECT_EQ(read.bytes, "[Secret]\r\nhash=5f4dcc3b\r\n");
+    const std::filesystem::path link = d.Path(c.replacedLink);
+    EXPECT_EQ(read.replacedLinkAt,
+              (std::filesystem::canonical(link.parent_path()) / link.filename()).string());
+    try {
+      CheckWriteBack(path, read.replacedLinkAt);
+      ADD_FAILURE() << "a write back was let through";
+    } catch (const FileError& e) {
+      EXPECT_EQ(e.Message().rfind("Cannot create file \"" + path + "\". ", 0), 0u) << e.Message();
+    }
+    EXPECT_NO_THROW(CheckWriteBack(d.Path("own/elsewhere.ini"), read.replacedLinkAt));
+    // The same place named through another way to its folder is the same place.
+    ASSERT_EQ(symlink(d.Path("sticky").c_str(), d.Path("alias").c_str()), 0);
+    if (std::string_view(c.replacedLink).starts_with("sticky/")) {
+      EXPECT_THROW(CheckWriteBack(d.Path("alias/exchange.ini"), read.replacedLinkAt), FileError);
+    }
+    EXPECT_EQ(d.Read("own/secret.ini"), "[Secret]\r\nhash=5f4dcc3b\r\n");
+  }
+  // A plain file that another user left there is what the write replaces: it is read as it is.
+  TempDir d;
+  ASSERT_EQ(chmod(d.Path().c_str(), 0777), 0);
+  const std::string planted = d.Write("exchange.ini", "[Theirs]\r\n");
+  ASSERT_EQ(chown(planted.c_str(), kOtherUser, kOtherUser), 0);
+  EXPECT_EQ(ReadFileForRewrite(planted), "[Theirs]\r\n");
+}
+
 TEST_F(FilesTest, ExistenceSizeAndAge) {
   const std::string file = temp_.Write("f.txt", "12345");
   temp_.Write("d/inner", "");
@@ -357,6 +547,64 @@ TEST_F(FilesTest, CopyFile) {
   // Onto itself (here through another letter case) it fails and keeps the file.
   EXPECT_FALSE(CopyFile(source, P("SRC.TXT"), false));
   EXPECT_EQ(temp_.Read("src.txt"), "source");
+}
+
+// A copy never runs with more rights than its source gave: set-user-ID, set-group-ID and
+// sticky bits come only from the user's own files, whichever way the target is written.
+TEST_F(FilesTest, CopiesOfOurOwnFilesKeepTheirSpecialModeBits) {
+  ScopedUmask mask(022);
+  for (const mode_t mode : {mode_t{04755}, mode_t{02750}, mode_t{01755}, mode_t{0640}}) {
+    SCOPED_TRACE(mode);
+    TempDir d;
+    const std::string source = d.Write("program", "#!/bin/sh\n");
+    ASSERT_EQ(chmod(source.c_str(), mode), 0);
+    ASSERT_EQ(ModeOf(source), mode);
+    d.Write("existing", "old");
+    EXPECT_TRUE(CopyFile(source, d.Path("new"), true));
+    EXPECT_TRUE(CopyFile(source, d.Path("existing"), false));
+    EXPECT_EQ(ModeOf(d.Path("new")), mode);
+    EXPECT_EQ(ModeOf(d.Path("existing")), mode);
+  }
+  // Directly in the temporary folder a copy is its owner's alone, as every file made there.
+  TempDir tmp;
+  ScopedEnv tmpEnv("TMPDIR", tmp.Path().c_str());
+  const std::string source = temp_.Write("page.htm", "<html/>");
+  ASSERT_EQ(chmod(source.c_str(), 0644), 0);
+  EXPECT_TRUE(CopyFile(source, tmp.Path("ZUVCOPY.htm"), true));
+  EXPECT_EQ(ModeOf(tmp.Path("ZUVCOPY.htm")), 0600u);
+}
+
+TEST_F(FilesTest, CopiesOfAnotherUsersFilesDropSetUserIdSetGroupIdAndSticky) {
+  ZUV_SKIP_UNLESS_ROOT("makes files of another user");
+  ScopedUmask mask(022);
+  struct Case {
+    mode_t source;
+    mode_t copy;
+  };
+  for (const Case c : {Case{04755, 0755}, Case{02755, 0755}, Case{06711, 0711}, Case{01777, 0777},
+                       Case{0640, 0640}}) {
+    SCOPED_TRACE(c.source);
+    TempDir d;
+    const std::string source = d.Write("theirs/program", "#!/bin/sh\n");
+    ASSERT_EQ(chown(source.c_str(), kOtherUser, kOtherUser), 0);
+    ASSERT_EQ(chmod(source.c_str(), c.source), 0);  // after chown, which drops the bits
+    ASSERT_EQ(ModeOf(source), c.source);
+    // A new name, our own file overwritten in place, and a planted link replaced.
+    d.Write("existing", "old");
+    ASSERT_EQ(mkdir(d.Path("sticky").c_str(), 0700), 0);
+    ASSERT_EQ(chmod(d.Path("sticky").c_str(), 01777), 0);
+    ASSERT_EQ(symlink(d.Path("existing").c_str(), d.Path("sticky/planted").c_str()), 0);
+    ASSERT_EQ(lchown(d.Path("sticky/planted").c_str(), kOtherUser, kOtherUser), 0);
+    EXPECT_TRUE(CopyFile(source, d.Path("new"), true));
+    EXPECT_TRUE(CopyFile(source, d.Path("existing"), false));
+    EXPECT_TRUE(CopyFile(source, d.Path("sticky/planted"), false));
+    for (const char* copy : {"new", "existing", "sticky/planted"}) {
+      EXPECT_EQ(ModeOf(d.Path(copy)), c.copy) << copy;
+      EXPECT_EQ(OwnerOf(d.Path(copy)), 0) << copy;
+      EXPECT_EQ(d.Read(copy), "#!/bin/sh\n") << copy;
+    }
+    EXPECT_FALSE(IsLink(d.Path("sticky/planted")));
+  }
 }
 
 // Files that are no regular files are refused before a byte is read: a device would give

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
@@ -11,6 +13,9 @@
 #include "platform/exception.h"
 #include "platform/ini_text.h"
 #include "platform/paths.h"
+#include "support/file_modes.h"
+#include "support/planted_links.h"
+#include "support/privileges.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -337,6 +342,61 @@ TEST(Profile, KeepsAUnicodeFileUnicode) {
   EXPECT_EQ(ProfileReadString(file, "S", "k", ""), "\u20ac");
   EXPECT_TRUE(ProfileWriteString(file, "S", "n", "\u00fc"));
   EXPECT_EQ(dir.Read("u.ini"), "\xFF\xFE" + Utf16(u"[S]\r\nk=\u20ac\r\nn=\u00fc\r\n", false));
+}
+
+// --- Files that another user can steer
+
+// A link that another user planted in a shared folder, aimed at a file that only we can read:
+// a value written there replaces the link with a file holding nothing from its target, and an
+// in-memory INI file that read the target does not write it back there.
+class PlantedIniLink : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ZUV_SKIP_UNLESS_ROOT("makes links of another user");
+    ASSERT_EQ(chmod(secret_.c_str(), 0600), 0);
+    testsupport::MakeSharedFolder(dir_.Path("shared"));
+    testsupport::PlantLink(secret_, link_);
+  }
+  bool LinkStands() const {
+    struct stat info;
+    return lstat(link_.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+  }
+
+  TempDir dir_;
+  const std::string secret_ =
+      dir_.Write("own/secret.ini", "[Account]\r\nhash=5f4dcc3b5aa765d6\r\n");
+  const std::string link_ = dir_.Path("shared/exchange.ini");
+};
+
+TEST_F(PlantedIniLink, AProfileWriteReadsItAsNoFile) {
+  testsupport::ScopedUmask mask(022);
+  ASSERT_TRUE(ProfileWriteString(link_, "Exchange", "Quote", "Q-17"));
+  EXPECT_FALSE(LinkStands());
+  EXPECT_EQ(dir_.Read("shared/exchange.ini"), "[Exchange]\r\nQuote=Q-17\r\n");
+  EXPECT_EQ(testsupport::ModeOf(link_), 0644u);
+  EXPECT_EQ(dir_.Read("own/secret.ini"), "[Account]\r\nhash=5f4dcc3b5aa765d6\r\n");
+  // Now a file of ours: the next write keeps what is in it.
+  ASSERT_TRUE(ProfileWriteString(link_, "Exchange", "Premium", "120"));
+  EXPECT_EQ(dir_.Read("shared/exchange.ini"), "[Exchange]\r\nQuote=Q-17\r\nPremium=120\r\n");
+}
+
+TEST_F(PlantedIniLink, AnInMemoryIniFileReadsItButDoesNotWriteItBack) {
+  MemIniFile ini(link_);
+  EXPECT_EQ(ini.ReadString("Account", "hash", ""), "5f4dcc3b5aa765d6");  // reading is reading
+  ini.WriteString("Exchange", "Quote", "Q-17");
+  try {
+    ini.UpdateFile();
+    ADD_FAILURE() << "written back";
+  } catch (const FileError& e) {
+    EXPECT_EQ(e.Message().rfind("Cannot create file \"" + link_ + "\". ", 0), 0u) << e.Message();
+  }
+  EXPECT_TRUE(LinkStands());
+  EXPECT_EQ(dir_.Read("own/secret.ini"), "[Account]\r\nhash=5f4dcc3b5aa765d6\r\n");
+  // Content set anew is its own: it may take the link's place.
+  ini.SetText("[Exchange]\r\nQuote=Q-18\r\n");
+  ini.UpdateFile();
+  EXPECT_FALSE(LinkStands());
+  EXPECT_EQ(dir_.Read("shared/exchange.ini"), "[Exchange]\r\nQuote=Q-18\r\n\r\n");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/files.h"
 #include "support/file_modes.h"
 #include "support/temp_dir.h"
 
@@ -223,6 +224,41 @@ TEST_F(PathsInTempDir, NamesThatAreNotUtf8FoundByTheirWindows1252Reading) {
   };
   for (const Case& c : cases) EXPECT_EQ(HostPath(root + c.asText), root + c.found) << c.asText;
   EXPECT_EQ(HostPath("agency/M\xC3\xBCller.txt"), "agency/M\xFCller.txt");
+}
+
+// A step that exists under its exact name is that entry and is never looked up again, also
+// when a separator follows it: a file is no folder, whatever look-alike stands beside it (in
+// another letter case, or a Latin-1 name of the same reading).
+TEST_F(PathsInTempDir, AStepThatExistsUnderItsExactNameIsThatEntry) {
+  const std::string root = temp_.Path();
+  struct Pair {
+    std::string file;
+    std::string folder;
+  };
+  const Pair pairs[] = {
+      {"d", "D"},
+      {"quote.txt", "QUOTE.TXT"},
+      {"Data", "data"},
+      {"U\xC3\x9C", "U\xDC"},  // "UÜ" in UTF-8, and a folder of the same reading in Latin-1
+  };
+  for (const Pair& pair : pairs) {
+    SCOPED_TRACE(pair.file);
+    temp_.Write(pair.file, "file");
+    temp_.Write(pair.folder + "/inside.txt", "in the folder");
+    for (const std::string separator : {"/", "\\"}) {
+      const std::string asFolder = root + pair.file + separator;
+      EXPECT_EQ(HostPath(asFolder), root + pair.file + "/");
+      EXPECT_FALSE(DirectoryExists(asFolder));
+      EXPECT_FALSE(PathExists(asFolder));
+      EXPECT_FALSE(FileExists(asFolder));
+      EXPECT_FALSE(ForceDirectories(asFolder));
+      EXPECT_FALSE(ForceDirectories(asFolder + "sub"));
+      EXPECT_FALSE(FileExists(asFolder + "inside.txt"));
+    }
+    EXPECT_TRUE(FileExists(root + pair.file));
+    EXPECT_TRUE(DirectoryExists(root + pair.folder + "/"));
+    EXPECT_EQ(ListFolder(root + pair.folder, "*").size(), 1u);  // nothing made in it
+  }
 }
 
 TEST(Folders, TempAndLocalAppData) {

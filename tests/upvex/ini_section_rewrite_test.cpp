@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 
 #include "platform/exception.h"
 #include "platform/ini_file.h"
+#include "support/file_modes.h"
+#include "support/pipe_wait.h"
+#include "support/planted_links.h"
+#include "support/privileges.h"
 #include "support/temp_dir.h"
 
 namespace zuv {
@@ -115,6 +120,24 @@ TEST(IniSectionRewriteTest, UnreadableFileRaisesAndStaysAsItWas) {
     EXPECT_EQ(dir.Read("locked/CallRate.ini"), "[Rater]\r\na=1\r\n");
   }
   std::filesystem::permissions(dir.Path("locked"), std::filesystem::perms::owner_all);
+}
+
+// A parameter file that another user planted as a link to a file of ours is rewritten as no
+// file: the new file holds the section alone, and the file of ours stays as it was.
+TEST(IniSectionRewriteTest, APlantedLinkReadsAsNoFile) {
+  ZUV_SKIP_UNLESS_ROOT("makes links of another user");
+  testsupport::ScopedUmask mask(022);
+  TempDir dir;
+  const std::string secret = dir.Write("own/secret.ini", "[Account]\r\nhash=5f4dcc3b5aa765d6\r\n");
+  ASSERT_EQ(chmod(secret.c_str(), 0600), 0);
+  testsupport::MakeSharedFolder(dir.Path("rater"));
+  const std::string link = dir.Path("rater/CallRate.ini");
+  testsupport::PlantLink(secret, link);
+  RewriteIniSection(link, "Caller", kCaller);
+  EXPECT_EQ(dir.Read("rater/CallRate.ini"), kCallerText);
+  EXPECT_EQ(testsupport::EntryKind(link), S_IFREG);
+  EXPECT_EQ(testsupport::ModeOf(link), 0644u);
+  EXPECT_EQ(dir.Read("own/secret.ini"), "[Account]\r\nhash=5f4dcc3b5aa765d6\r\n");
 }
 
 }  // namespace

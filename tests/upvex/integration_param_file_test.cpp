@@ -1,6 +1,8 @@
 #include "upvex/integration_param_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -15,6 +17,9 @@
 #include "platform/ini_text.h"
 #include "platform/utf8.h"
 #include "upvex/integration_run.h"
+#include "support/pipe_wait.h"
+#include "support/planted_links.h"
+#include "support/privileges.h"
 
 namespace zuv {
 namespace {
@@ -372,6 +377,24 @@ TEST_F(IntegrationParamFileTest, UnknownVendorLeavesTheFileUntouched) {
   const std::string after = rater_.Read("CallRate.ini");
   EXPECT_TRUE(after.starts_with("; mine\r\n[Rater]\r\nkeep = this\r\n\r\n[Caller]\r\n")) << after;
   EXPECT_EQ(Value(Caller(), "Caller"), "VENDORA");
+}
+
+// A parameter file that another user planted as a link to a file of ours gives nothing of
+// that file to the one written in its place.
+TEST_F(IntegrationParamFileTest, APlantedParameterFileLinkGivesUpNothing) {
+  ZUV_SKIP_UNLESS_ROOT("makes links of another user");
+  const std::string secret = rater_.Base("own/secret.ini");
+  rater_.Write("../own/secret.ini", "[Account]\r\nhash=5f4dcc3b5aa765d6\r\n");
+  ASSERT_EQ(chmod(secret.c_str(), 0600), 0);
+  testsupport::PlantLink(secret, ParamFile());
+  Create({"/SYSTEM", "VENDORA"});
+  const std::string written = rater_.Read("CallRate.ini");
+  EXPECT_EQ(written.find("5f4dcc3b5aa765d6"), std::string::npos) << written;
+  EXPECT_EQ(written.find("[Account]"), std::string::npos) << written;
+  EXPECT_TRUE(written.starts_with("[Caller]\r\n")) << written;
+  EXPECT_EQ(Value(Caller(), "Caller"), "VENDORA");
+  EXPECT_EQ(testsupport::EntryKind(ParamFile()), S_IFREG);
+  EXPECT_EQ(rater_.Read("../own/secret.ini"), "[Account]\r\nhash=5f4dcc3b5aa765d6\r\n");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "support/file_modes.h"
+#include "support/planted_links.h"
 #include "support/program_run.h"
 #include "support/service_fixture.h"
 #include "support/privileges.h"
@@ -110,6 +111,36 @@ TEST_F(PlantedFilesInTheAgencyFolder, TheServiceRequestLandsAtItsOwnPathAndIsOur
     EXPECT_TRUE(Contains(result, "|SAMPLEAMS|ACCEPTED|")) << result;
     fs::remove(home_.Path() + "drive_c/zuvrate/SAMPLEAMSQZT.dat");
   }
+}
+
+// The parameter file that Quorin.exe rewrites for the rater: a link that another user put in
+// its place, aimed at a file of ours, gives nothing of that file to the new parameter file.
+using PlantedFilesInTheRaterFolder = PlantedFilesInTheAgencyFolder;
+
+TEST_F(PlantedFilesInTheRaterFolder, TheParameterFileHoldsNothingOfALinksTarget) {
+  ZUV_SKIP_UNLESS_ROOT("makes files of another user");
+  testsupport::ScopedUmask mask(022);
+  const std::string precious =
+      home_.Write("documents/precious.ini", "[Account]\r\nhash=5f4dcc3b5aa765d6\r\n");
+  ASSERT_EQ(chmod(precious.c_str(), 0600), 0);
+  const std::string paramFile = rater_.Path() + "CallRate.ini";
+  testsupport::PlantLink(precious, paramFile);
+  const std::string data =
+      rater_.Write("agency/quote.txt", "SAMPLEAMS|WHITFIELD, DANA|WORCESTER|MA|AUTOP\r\n");
+
+  const ProgramRun run = RunQuorin(data);
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  const LinkInfo entry = EntryOf(paramFile);
+  EXPECT_FALSE(entry.isLink);
+  EXPECT_EQ(entry.owner, 0);
+  EXPECT_EQ(testsupport::ModeOf(paramFile), 0644u);
+  const std::string written = ReadFile(paramFile);
+  EXPECT_TRUE(Contains(written, "[Caller]\r\n")) << written;
+  EXPECT_TRUE(Contains(written, "\r\nCaller=SAMPLEAMS\r\n")) << written;
+  EXPECT_FALSE(Contains(written, "5f4dcc3b5aa765d6")) << written;
+  EXPECT_FALSE(Contains(written, "[Account]")) << written;
+  EXPECT_EQ(ReadFile(precious), "[Account]\r\nhash=5f4dcc3b5aa765d6\r\n");
+  EXPECT_EQ(testsupport::ModeOf(precious), 0600u);
 }
 
 #endif  // ZUV_RATER_DIR
