@@ -203,24 +203,22 @@ void TSettingsObj::LoadFile() {
 void TSettingsObj::UpdateFile() {
   OpenLayers();
   // A layer is written only when one of its values changed: an unchanged layer in a
-  // read-only folder is no failure.
+  // read-only folder is no failure. A layer that cannot be written keeps its changes for the
+  // next save, the other layer still gets its chance, and every such save fails.
+  std::exception_ptr failure;
   for (TeSettingScope scope : {ssApplication, ssUser}) {
     TzuvDataStorage* layer = Layer(scope);
     if (!layer || !layer->Modified()) continue;
-    std::string& reported = FReportedWriteFailure[scope == ssUser];
     try {
       if (scope == ssUser) MakeLocalDir();
       layer->Flush();
-    } catch (const platform::FileError& e) {
-      // The same file or folder failing for the same reason again has been told already;
-      // the layer stays unwritten and the next layer still gets its chance.
-      if (reported == e.what()) continue;
-      reported = e.what();
-      throw;
+    } catch (const platform::FileError&) {
+      if (!failure) failure = std::current_exception();
+      continue;
     }
-    reported.clear();
     FUnwritten.Exclude(scope);
   }
+  if (failure) std::rethrow_exception(failure);
 }
 
 // --- Reads

@@ -9,8 +9,8 @@
 // ESettingsObj to tell the caller. A missing layer file that cannot be created (a read-only
 // folder) reads as empty; UpdateFile writes only layers whose values changed, so only a save
 // that has something to write reports the file, or the user's folder, that it could not make.
-// Each such failure is reported once: a later save that fails the same way (the same file or
-// folder, the same reason) writes what it can and reports nothing again.
+// A save that cannot write a layer fails every time it is tried (the layer keeps its changes
+// in memory); it still writes the other layer.
 // A scrambled value written again as a new scrambled form of the same text is no change.
 #pragma once
 
@@ -149,9 +149,6 @@ class TSettingsObj {
   std::string FRootSection;
   // Layers open in memory only: their file could not be created.
   TeSettingScopes FUnwritten;
-  // The write failure last reported for the application and the user layer (kept while the
-  // layers are closed and opened again).
-  std::string FReportedWriteFailure[2];
 };
 
 }  // namespace zuv
