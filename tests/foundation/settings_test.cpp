@@ -657,9 +657,22 @@ TEST_F(SettingsTest, UnwrittenLayerIsCreatedOnceItCanBe) {
   EXPECT_EQ(Read(UserFile("Tessarau.ini")), "[S]\r\nk=u\r\n\r\n");
 }
 
+// What a save says: "saved", "failed: " or "failed again: " and the message.
+std::string SaveOutcome(TSettingsObj& settings) {
+  try {
+    settings.UpdateFile();
+  } catch (const ESettingsSaveFailedAgain& e) {
+    return std::string("failed again: ") + e.what();
+  } catch (const std::exception& e) {
+    return std::string("failed: ") + e.what();
+  }
+  return "saved";
+}
+
 // Each save of a run that cannot make the user's folder fails, the same way each time: a save
-// that says nothing has written its values. The other layer is still written, the value stays
-// in memory, and the folder is made once it can be.
+// that says nothing has written its values. A failure that repeats the last one says so by its
+// kind (whoever shows it has shown it). The other layer is still written, the value stays in
+// memory, and the folder is made once it can be.
 TEST_F(SettingsTest, EverySaveThatCannotWriteFails) {
   Write(ProgramFile("Tessarad.ini"), "[S]\r\nk=d\r\n");
   Write(dataHome_.Path("blocker"), "");
@@ -668,23 +681,29 @@ TEST_F(SettingsTest, EverySaveThatCannotWriteFails) {
   settings.SetStorageType(stINI);
   settings.WriteString("S", "k", "u1", ssUser);
   const std::string failure = "Cannot create folder \"" + settings.LocalDir() + "\". Not a directory";
-  EXPECT_EQ(MessageOf([&] { settings.UpdateFile(); }), failure);
+  EXPECT_EQ(SaveOutcome(settings), "failed: " + failure);
   // The same change saved again.
-  EXPECT_EQ(MessageOf([&] { settings.UpdateFile(); }), failure);
+  EXPECT_EQ(SaveOutcome(settings), "failed again: " + failure);
 
   // Closing and opening the layers again (as every save of the carriers' settings does)
   // forgets nothing of it either.
   settings.SetSettingsLevel({ssDefault, ssApplication, ssUser});
   settings.WriteString("S", "k", "u2", ssUser);
   settings.WriteString("S", "a", "app", ssApplication);
-  EXPECT_EQ(MessageOf([&] { settings.UpdateFile(); }), failure);
+  EXPECT_EQ(SaveOutcome(settings), "failed again: " + failure);
   EXPECT_EQ(Read(ProgramFile("Tessaraa.ini")), "[S]\r\na=app\r\n\r\n");
   EXPECT_EQ(settings.ReadString("S", "k"), "u2");
-  EXPECT_EQ(MessageOf([&] { settings.UpdateFile(); }), failure);
+  EXPECT_EQ(SaveOutcome(settings), "failed again: " + failure);
 
   fs::remove(dataHome_.Path("blocker"));
-  settings.UpdateFile();
+  EXPECT_EQ(SaveOutcome(settings), "saved");
   EXPECT_EQ(Read(dataHome_.Path("blocker/Harwelt Software/Tessarau.ini")), "[S]\r\nk=u2\r\n\r\n");
+
+  // Once saved, the next failure is a new one.
+  fs::remove_all(dataHome_.Path("blocker"));
+  Write(dataHome_.Path("blocker"), "");
+  settings.WriteString("S", "k", "u3", ssUser);
+  EXPECT_EQ(SaveOutcome(settings), "failed: " + failure);
 }
 
 // A user folder that exists but cannot be written (a read-only mount): the first save of a
@@ -704,11 +723,11 @@ TEST(SettingsReadOnly, EverySaveIntoAReadOnlyUserFolderFails) {
     settings.SetStorageType(stINI);
     settings.WriteString("Carrier", "Url", "https://mine", ssUser);
     settings.WriteString("Carrier", "Port", "8080", ssApplication);
-    out += "first save: " + MessageOf([&] { settings.UpdateFile(); }) + "\n";
-    out += "second save: " + MessageOf([&] { settings.UpdateFile(); }) + "\n";
+    out += "first save: " + SaveOutcome(settings) + "\n";
+    out += "second save: " + SaveOutcome(settings) + "\n";
     settings.SetSettingsLevel({ssDefault, ssApplication, ssUser});
     settings.WriteString("Carrier", "Url", "https://mine", ssUser);
-    out += "after reopening: " + MessageOf([&] { settings.UpdateFile(); }) + "\n";
+    out += "after reopening: " + SaveOutcome(settings) + "\n";
     out += "reads: " + settings.ReadString("Carrier", "Url") + "\n";
     TSettingsObj fromFiles;
     fromFiles.SetStorageType(stINI);
@@ -718,8 +737,9 @@ TEST(SettingsReadOnly, EverySaveIntoAReadOnlyUserFolderFails) {
   platform::SetProgramPath(savedProgram);
   if (!result) GTEST_SKIP() << "no mount namespace for a read-only folder here";
   const std::string failure = "Cannot create file \"" + userFile + "\". Read-only file system";
-  EXPECT_EQ(*result, "first save: " + failure + "\nsecond save: " + failure + "\nafter reopening: " +
-                         failure + "\nreads: https://mine\nfiles: https://old\n");
+  EXPECT_EQ(*result, "first save: failed: " + failure + "\nsecond save: failed again: " + failure +
+                         "\nafter reopening: failed again: " + failure +
+                         "\nreads: https://mine\nfiles: https://old\n");
   EXPECT_EQ(root.Read("Rater/Tessaraa.ini"), "[Carrier]\r\nPort=8080\r\n\r\n");
 }
 
