@@ -46,32 +46,46 @@ class SettingsSavesTest : public UpvexFixture {
 };
 
 // The user's folder cannot be made (a file stands where it belongs; root is stopped by that
-// too). Each Apply of the change says that the save failed, the second as the first, and the
-// value is saved by the first Apply once the folder can be made.
+// too). Each Apply of the change says that the save failed, the second as the first; only the
+// box with the same failure is not shown again. The value is saved by the first Apply once the
+// folder can be made, and a new failure after that is shown again.
 TEST_F(SettingsSavesTest, EveryApplyThatCannotSaveSaysSo) {
   SetCommandLine({"carrierid=acme"});
   const std::string makerFolder = home_.Path("Harwelt Software");
-  StartWindow([&] {
+  const std::string failure = "Cannot create folder \"" + makerFolder + "/\". Not a directory";
+  const auto block = [&] {
     fs::remove_all(makerFolder);
     home_.Write("Harwelt Software", "");
-    const std::string failure = "Cannot create folder \"" + makerFolder + "/\". Not a directory";
-    for (int apply = 1; apply <= 2; ++apply) {
-      SCOPED_TRACE(apply);
-      dialogs_->messages.clear();
-      TypeUserName("asmith");
-      window_.btnApply->Click();
-      ASSERT_EQ(dialogs_->messages.size(), 1u);
-      EXPECT_EQ(dialogs_->messages[0].text, failure);
-      EXPECT_EQ(window_.lblStatus->Caption(), "Attempt to save settings failed.");
-      EXPECT_FALSE(window_.btnApply->Enabled());
-    }
+  };
+  const auto applyFails = [&](std::vector<std::string> boxes) {
+    dialogs_->messages.clear();
+    window_.lblStatus->SetCaption("");
+    window_.btnApply->Click();
+    EXPECT_EQ(Messages(), boxes);
+    EXPECT_EQ(window_.lblStatus->Caption(), "Attempt to save settings failed.");
+    EXPECT_FALSE(window_.btnApply->Enabled());
+    EXPECT_TRUE(Rows().empty());
+  };
+  StartWindow([&] {
+    block();
+    TypeUserName("asmith");
+    applyFails({failure});
+    TypeUserName("asmith");
+    applyFails({});
+    EXPECT_EQ(UserValue("Carriers/ACME", "UserName"), "jdoe");
+
     fs::remove(makerFolder);
     dialogs_->messages.clear();
     TypeUserName("asmith");
     window_.btnApply->Click();
-    EXPECT_TRUE(dialogs_->messages.empty());
+    EXPECT_TRUE(Messages().empty());
     EXPECT_FALSE(window_.btnApply->Enabled());  // saved
+    EXPECT_EQ(Rows().at(2), "User name=asmith");
     EXPECT_EQ(UserValue("Carriers/ACME", "UserName"), "asmith");
+
+    block();
+    window_.vleSettings->SetCells(1, 2, "bjones");
+    applyFails({failure});
   });
 }
 
