@@ -40,12 +40,11 @@ int Compare(const std::string& a, const std::string& b) {
 }
 
 // Where the "=" of a name=value parameter stands; npos for any other parameter. The program's
-// path and a parameter that names an existing file are file names whatever they hold: a file
-// called "callexe=x.sh" is never a pair.
+// path and a parameter that named an existing file when the program started are file names
+// whatever they hold: a file called "callexe=x.sh" is never a pair.
 std::size_t PairEquals(const std::string& parameter, int index) {
   const std::size_t eq = parameter.find('=');
-  if (eq == std::string::npos || index == 0 || platform::NamesExistingFile(parameter))
-    return std::string::npos;
+  if (eq == std::string::npos || index == 0 || platform::ParamNamesFile(index)) return std::string::npos;
   return eq;
 }
 

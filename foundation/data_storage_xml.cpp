@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "foundation/data_storage_access.h"
+#include "foundation/xml_errors.h"
 #include "foundation/xml_document.h"
 #include "foundation/xml_node.h"
 #include "foundation/xml_paths.h"
+#include "platform/text_trim.h"
 #include "platform/utf8.h"
 
 namespace zuv {
@@ -86,6 +88,23 @@ void AddChildElements(TzuvXMLNode* element, TzuvValuesList& oValues) {
   }
 }
 
+// Removes the texts and CDATA sections directly inside element (its own value); blanks
+// between its elements stay, as they are only the file's layout.
+void RemoveOwnTexts(TzuvXMLNode* element) {
+  TzuvXMLNode* child = element->FirstChild();
+  while (child != nullptr) {
+    TzuvXMLNode* next = element->FindNextChildNode(child);
+    const TzuvXMLNodeType type = child->NodeType();
+    const bool ownText = type == ntCDATASection ||
+                         (type == ntText && !platform::TrimView(child->NodeValue()).empty());
+    if (ownText)
+      element->RemoveChild(child);  // releases the wrapper too
+    else
+      element->ReleaseNode(child);
+    child = next;
+  }
+}
+
 }  // namespace
 
 TzuvXMLDataStorageAccess::TzuvXMLDataStorageAccess(const std::string& sStorageName)
@@ -141,6 +160,18 @@ std::string TzuvXMLDataStorageAccess::ReadData(std::string_view sPath, std::stri
 void TzuvXMLDataStorageAccess::WriteData(std::string_view sPath, std::string_view sItem,
                                          std::string_view sValue, bool bCDATA) {
   EnsureLoaded();
+  // An item that names the document element is that element, as a read finds it. It cannot
+  // be made anew, so a CDATA write replaces only its own value and keeps its elements.
+  if (HeldNode element = DocElement(*FXmlDoc, PathAddSlash(sPath) + std::string(sItem));
+      element && element->DomNode() == FXmlDoc->DocumentElement()->DomNode()) {
+    if (bCDATA) {
+      RemoveOwnTexts(element.get());
+      element->AddCDATASection(sValue);
+    } else {
+      element->SetTextContent(sValue);
+    }
+    return;
+  }
   const std::string target = ItemPath(sPath, sItem);
   if (!bCDATA) {
     FXmlDoc->WriteField(target, sValue);

@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 
 #include <exception>
+#include <string>
+#include <vector>
 
 #include "foundation/data_storage.h"
 #include "foundation/scrambler.h"
@@ -203,7 +205,14 @@ void TSettingsObj::LoadFile() {
 void TSettingsObj::UpdateFile() {
   OpenLayers();
   // A layer is written only when one of its values changed: an unchanged layer in a
-  // read-only folder is no failure.
+  // read-only folder is no failure. A layer that cannot be written keeps its changes for the
+  // next save, the other layer still gets its chance, and every such save fails.
+  struct Failure {
+    std::string* reported;  // what was raised last for the layer
+    std::string message;
+    std::exception_ptr error;
+  };
+  std::vector<Failure> failures;
   for (TeSettingScope scope : {ssApplication, ssUser}) {
     TzuvDataStorage* layer = Layer(scope);
     if (!layer || !layer->Modified()) continue;
@@ -212,15 +221,21 @@ void TSettingsObj::UpdateFile() {
       if (scope == ssUser) MakeLocalDir();
       layer->Flush();
     } catch (const platform::FileError& e) {
-      // The same file or folder failing for the same reason again has been told already;
-      // the layer stays unwritten and the next layer still gets its chance.
-      if (reported == e.what()) continue;
-      reported = e.what();
-      throw;
+      failures.push_back({&reported, e.what(), std::current_exception()});
+      continue;
     }
     reported.clear();
     FUnwritten.Exclude(scope);
   }
+  if (failures.empty()) return;
+  // A failure not raised before goes first; one that repeats the last failure of its layer
+  // says so by its kind, so that it need not be shown to the person again.
+  for (const Failure& failure : failures) {
+    if (*failure.reported == failure.message) continue;
+    *failure.reported = failure.message;
+    std::rethrow_exception(failure.error);
+  }
+  throw ESettingsSaveFailedAgain(failures.front().message);
 }
 
 // --- Reads

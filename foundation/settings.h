@@ -9,8 +9,10 @@
 // ESettingsObj to tell the caller. A missing layer file that cannot be created (a read-only
 // folder) reads as empty; UpdateFile writes only layers whose values changed, so only a save
 // that has something to write reports the file, or the user's folder, that it could not make.
-// Each such failure is reported once: a later save that fails the same way (the same file or
-// folder, the same reason) writes what it can and reports nothing again.
+// A save that cannot write a layer fails every time it is tried (the layer keeps its changes
+// in memory); it still writes the other layer. A failure that repeats the last one of its
+// layer (the same file or folder, the same reason) is an ESettingsSaveFailedAgain, so that
+// whoever shows failures to a person need not show it twice.
 // A scrambled value written again as a new scrambled form of the same text is no change.
 #pragma once
 
@@ -57,6 +59,12 @@ enum TeSettingsStorageType { stNone, stINI, stXML };
 class ESettingsObj : public platform::Exception {
  public:
   using platform::Exception::Exception;
+};
+
+// A save that failed as the last save of the same layer failed: a failure all the same.
+class ESettingsSaveFailedAgain : public platform::FileError {
+ public:
+  using platform::FileError::FileError;
 };
 
 class TSettingsObj {
@@ -149,8 +157,8 @@ class TSettingsObj {
   std::string FRootSection;
   // Layers open in memory only: their file could not be created.
   TeSettingScopes FUnwritten;
-  // The write failure last reported for the application and the user layer (kept while the
-  // layers are closed and opened again).
+  // The write failure last raised for the application and the user layer (kept while the
+  // layers are closed and opened again), until the layer is written.
   std::string FReportedWriteFailure[2];
 };
 

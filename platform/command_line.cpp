@@ -5,9 +5,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <system_error>
+#include <unordered_map>
 
 #include "platform/codepage.h"
+#include "platform/file_arguments.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/utf8.h"
@@ -20,10 +23,18 @@ std::mutex& CommandLineMutex() {
   return mutex;
 }
 
-// The command line and its words, split once when the line is set.
+// The command line and its words, split once when the line is set, with the files that its
+// arguments name, looked up once at that time.
 struct StoredCommandLine {
   std::string line;
   std::vector<std::string> words;
+  // Per word: whether it names an existing file (never the program's word).
+  std::vector<bool> namesFile;
+  // The words' decisions by their texts, for callers that hold an argument's text.
+  std::unordered_map<std::string, bool> namesFileByText;
+  // The host file of each file argument by its path from the start folder (CommandLinePath):
+  // every later use of that path is the same file.
+  std::unordered_map<std::string, std::string> fileByPath;
 };
 
 StoredCommandLine& Stored() {
@@ -81,13 +92,80 @@ std::string AbsoluteProgramPath(const char* argv0) {
   return ec ? name : full.lexically_normal().string();
 }
 
+// A relative path as a path from `folder`: "./x" names x there. Unchanged when the folder is
+// gone (empty).
+std::string PathInFolder(std::string folder, std::string_view relative) {
+  if (folder.empty()) return std::string(relative);
+  if (folder.back() != '/') folder += '/';
+  while (relative.size() >= 2 && relative[0] == '.' && IsPathSeparator(relative[1])) {
+    relative.remove_prefix(2);
+    while (!relative.empty() && IsPathSeparator(relative.front())) relative.remove_prefix(1);
+  }
+  return folder + std::string(relative);
+}
+
+// Stores the line and its words with what they name, as looked up now (a path the line
+// before named a file by stays that file: the program's own rewrite of its line keeps what the
+// arguments named). `bytes` are the arguments as received, when the words come from them (else
+// empty: the words are their bytes).
+void StoreCommandLine(std::string line, std::vector<std::string> words,
+                      const std::vector<std::string>& bytes) {
+  const std::vector<std::optional<std::string>> files =
+      FileArgumentHostPaths(bytes.empty() ? words : bytes, words);
+  std::unordered_map<std::string, std::string> previous;
+  {
+    std::lock_guard lock(CommandLineMutex());
+    previous = Stored().fileByPath;
+  }
+  StoredCommandLine stored;
+  stored.namesFile.resize(words.size());
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const bool isFile = files[i].has_value();
+    stored.namesFile[i] = isFile;
+    if (i == 0) continue;
+    stored.namesFileByText.try_emplace(words[i], isFile);
+    // The last argument of a path wins, as the last file named is the data file.
+    if (isFile) stored.fileByPath[CommandLinePath(words[i])] = *files[i];
+  }
+  // A value that names a file in bytes the text does not keep (file= of an upload) is that
+  // file too, unless an argument of its own names that path; a rewritten line keeps it.
+  for (std::size_t i = 1; i < words.size(); ++i) {
+    if (stored.namesFile[i]) continue;
+    if (i < bytes.size() && bytes[i] != words[i]) {
+      if (std::optional<PairValueFile> value = PairValueBytesFile(bytes[i], words[i]))
+        stored.fileByPath.try_emplace(CommandLinePath(value->text), std::move(value->hostPath));
+    } else if (const std::size_t equals = words[i].find('='); equals != std::string::npos) {
+      const std::string path = CommandLinePath(std::string_view(words[i]).substr(equals + 1));
+      if (const auto kept = previous.find(path); kept != previous.end())
+        stored.fileByPath.try_emplace(path, kept->second);
+    }
+  }
+  stored.line = std::move(line);
+  stored.words = std::move(words);
+  std::lock_guard lock(CommandLineMutex());
+  Stored() = std::move(stored);
+}
+
 }  // namespace
 
 void InitProcess(int argc, char** argv) {
-  std::vector<std::string> arguments;
-  for (int i = 0; i < argc; ++i) arguments.push_back(ArgumentText(argv[i] ? argv[i] : ""));
-  SetProcessCommandLine(JoinCommandLine(arguments));
   SetStartFolder(GetCurrentDir());
+  {
+    // A new start: no file an earlier command line named stands for any path.
+    std::lock_guard lock(CommandLineMutex());
+    Stored().fileByPath.clear();
+  }
+  std::vector<std::string> bytes;
+  std::vector<std::string> arguments;
+  for (int i = 0; i < argc; ++i) {
+    bytes.emplace_back(argv[i] ? argv[i] : "");
+    arguments.push_back(ArgumentText(bytes.back()));
+  }
+  std::string line = JoinCommandLine(arguments);
+  std::vector<std::string> words = SplitCommandLine(line);
+  // The join splits back into the arguments, so the bytes stand beside their words.
+  if (words.size() != bytes.size()) bytes.clear();
+  StoreCommandLine(std::move(line), std::move(words), bytes);
   std::string programPath = AbsoluteProgramPath(argc > 0 ? argv[0] : nullptr);
   if (!programPath.empty()) SetProgramPath(std::move(programPath));
 }
@@ -107,19 +185,31 @@ void SetStartFolder(std::string folder) {
 
 std::string CommandLinePath(std::string_view argument) {
   if (argument.empty() || IsAbsolutePath(argument)) return std::string(argument);
-  std::string folder = StartFolder();
-  if (folder.empty()) return std::string(argument);  // the current folder is gone
-  if (folder.back() != '/') folder += '/';
-  // "./x" names x in that folder.
-  while (argument.size() >= 2 && argument[0] == '.' && IsPathSeparator(argument[1])) {
-    argument.remove_prefix(2);
-    while (!argument.empty() && IsPathSeparator(argument.front())) argument.remove_prefix(1);
-  }
-  return folder + std::string(argument);
+  return PathInFolder(StartFolder(), argument);
 }
 
 bool NamesExistingFile(std::string_view argument) {
-  return !argument.empty() && FileExists(CommandLinePath(argument));
+  if (argument.empty()) return false;
+  {
+    std::lock_guard lock(CommandLineMutex());
+    const auto& decided = Stored().namesFileByText;
+    if (const auto found = decided.find(std::string(argument)); found != decided.end())
+      return found->second;
+  }
+  return FileExists(CommandLinePath(argument));
+}
+
+std::optional<std::string> FileArgumentHostPath(std::string_view pathText) {
+  if (pathText.empty()) return std::nullopt;
+  std::lock_guard lock(CommandLineMutex());
+  const auto& files = Stored().fileByPath;
+  if (files.empty()) return std::nullopt;
+  // A relative path is relative to the current folder, which the scripts may have moved.
+  const std::string path =
+      IsAbsolutePath(pathText) ? std::string(pathText) : PathInFolder(GetCurrentDir(), pathText);
+  const auto found = files.find(path);
+  if (found == files.end()) return std::nullopt;
+  return found->second;
 }
 
 std::string ArgumentText(std::string_view bytes) {
@@ -261,9 +351,7 @@ const std::string& ProcessCommandLine() {
 
 void SetProcessCommandLine(std::string commandLine) {
   std::vector<std::string> words = SplitCommandLine(commandLine);
-  std::lock_guard lock(CommandLineMutex());
-  Stored().line = std::move(commandLine);
-  Stored().words = std::move(words);
+  StoreCommandLine(std::move(commandLine), std::move(words), {});
 }
 
 int ParamCount() {
@@ -278,6 +366,12 @@ std::string ParamStr(int index) {
   std::lock_guard lock(CommandLineMutex());
   const std::vector<std::string>& words = Stored().words;
   return static_cast<std::size_t>(index) < words.size() ? words[index] : std::string();
+}
+
+bool ParamNamesFile(int index) {
+  std::lock_guard lock(CommandLineMutex());
+  const std::vector<bool>& namesFile = Stored().namesFile;
+  return index > 0 && static_cast<std::size_t>(index) < namesFile.size() && namesFile[index];
 }
 
 std::vector<std::string> ProcessParameters() {

@@ -3,6 +3,7 @@
 // survive a round trip.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,7 +12,8 @@ namespace platform {
 
 // Records the program's arguments, its full path (argv[0] made absolute) and the current
 // folder. Call first in main. Arguments enter as UTF-8 text (ArgumentText); the program path
-// keeps its bytes, since it is what finds the program's own files.
+// keeps its bytes, since it is what finds the program's own files. Which arguments name files
+// is decided here, an argument's own bytes first (see ParamNamesFile).
 void InitProcess(int argc, char** argv);
 
 // The current folder when the program started (InitProcess; before that, the current folder).
@@ -24,8 +26,16 @@ void SetStartFolder(std::string folder);  // tests; empty: the current folder ag
 std::string CommandLinePath(std::string_view argument);
 // Whether the argument, read as a path from the start folder, names an existing file (not a
 // folder). Such an argument is a file name whatever it holds ("=", blanks, quotes): never a
-// named pair.
+// named pair. For an argument of the process command line this is the answer taken when the
+// line was set; any other text is looked up now.
 bool NamesExistingFile(std::string_view argument);
+// The host file that a file argument of the process command line named when the line was set,
+// for its path from the start folder (CommandLinePath of the argument, or that path relative to
+// the current folder): so every use of the data file is the file the argument named, also when
+// its name was given in bytes that are not UTF-8 and another file has the name's UTF-8 form.
+// The value of a name=value argument (file= of an upload) that names a file in such bytes is
+// kept the same way. None for any other path. The path mapping (HostPath) asks this first.
+std::optional<std::string> FileArgumentHostPath(std::string_view pathText);
 
 // An argument's bytes as UTF-8 text: well-formed sequences stay, every other byte becomes its
 // Windows-1252 character (a Latin-1 file name reads as it was meant), so nothing the program
@@ -50,7 +60,8 @@ std::string JoinCommandLine(const std::vector<std::string>& arguments);
 std::vector<std::string> SplitCommandLine(std::string_view commandLine);
 
 // The process command line (argv joined). Tests may replace it. It is split once, when it is
-// set, so that reading parameters one by one costs nothing more.
+// set, so that reading parameters one by one costs nothing more; which of its arguments name
+// files is looked up then too, and kept.
 const std::string& ProcessCommandLine();
 void SetProcessCommandLine(std::string commandLine);
 
@@ -60,5 +71,8 @@ int ParamCount();
 std::string ParamStr(int index);
 // ParamStr(1) to ParamStr(ParamCount()) at once.
 std::vector<std::string> ProcessParameters();
+// Whether ParamStr(index) named an existing file when the command line was set (never the
+// program itself): a file made or removed later does not change how a parameter reads.
+bool ParamNamesFile(int index);
 
 }  // namespace platform

@@ -281,6 +281,8 @@ std::string DriveFolder(char letter) {
 
 std::string HostPath(std::string_view pathText) {
   if (pathText.empty()) return {};
+  // A file the command line named stays that file (by its own bytes).
+  if (std::optional<std::string> file = FileArgumentHostPath(pathText)) return *std::move(file);
   std::string path;
   if (HasDriveLetter(pathText)) {
     std::string_view rest = pathText.substr(2);

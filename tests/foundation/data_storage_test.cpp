@@ -595,6 +595,53 @@ TEST_F(DataStorageTest, XmlWriteChangesWhatTheItemReadsAfterwards) {
   EXPECT_EQ(back.ReadData("/", "A"), "11");
 }
 
+// An item that names the document element (from "/", in any case) is the document element, as
+// a read finds it: a write sets its first text like any other item's, a CDATA write keeps its
+// elements, and a write that leaves it reading as before changes nothing. No write is refused
+// for the name it addresses.
+TEST_F(DataStorageTest, XmlWritesToTheDocumentElementWriteItsValue) {
+  struct Case {
+    const char* name;
+    const char* content;
+    std::function<void(TzuvDataStorage&)> write;
+    bool changes;
+    const char* file;       // the file afterwards
+    const char* readsAfter;  // "/", "A" from the file
+  };
+  const std::vector<Case> cases{
+      {"a value beside its elements", "<A><B>1</B></A>", [](auto& s) { s.WriteData("/", "A", "1"); },
+       true, "<A><B>1</B>1</A>", "11"},
+      {"the value it holds", "<A>x</A>", [](auto& s) { s.WriteData("/", "A", "x"); }, false,
+       "<A>x</A>", "x"},
+      {"the value it holds, named in another case", "<A>x</A>",
+       [](auto& s) { s.WriteData("/", "a", "x"); }, false, "<A>x</A>", "x"},
+      {"a new value, named in another case", "<A>x</A>", [](auto& s) { s.WriteData("/", "a", "y"); },
+       true, "<A>y</A>", "y"},
+      {"a number", "<A>x</A>", [](auto& s) { s.WriteAsInteger("/", "A", 7); }, true, "<A>7</A>", "7"},
+      {"a CDATA value beside its elements", "<A>old<B>1</B></A>",
+       [](auto& s) { s.WriteCDATA("/", "A", "<v>"); }, true, "<A><B>1</B><![CDATA[<v>]]></A>", "1<v>"},
+      {"the CDATA value it holds", "<A><![CDATA[v]]></A>", [](auto& s) { s.WriteCDATA("/", "A", "v"); },
+       false, "<A><![CDATA[v]]></A>", "v"},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    const std::string name = fmt::format("root{}.xml", i);
+    TzuvDataStorage s;
+    s.SetStorageName(dir_.Write(name, c.content));
+    EXPECT_EQ(MessageOf([&] { c.write(s); }), "(no exception)");
+    EXPECT_EQ(s.Modified(), c.changes);
+    s.Flush();
+    std::string file = dir_.Read(name);
+    if (c.changes) file = file.substr(file.find('<', file.find("?>") + 2));  // past the declaration
+    while (!file.empty() && (file.back() == '\n' || file.back() == '\r')) file.pop_back();
+    EXPECT_EQ(file, c.file);
+    TzuvDataStorage back;
+    back.SetStorageName(dir_.Path(name));
+    EXPECT_EQ(back.ReadData("/", "A"), c.readsAfter);
+  }
+}
+
 TEST_F(DataStorageTest, UnwrittenStorageCreatesItsFileOnlyWithAChange) {
   struct Case {
     TeDataStorageType type;

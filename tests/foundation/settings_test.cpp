@@ -657,9 +657,23 @@ TEST_F(SettingsTest, UnwrittenLayerIsCreatedOnceItCanBe) {
   EXPECT_EQ(Read(UserFile("Tessarau.ini")), "[S]\r\nk=u\r\n\r\n");
 }
 
-// Each save of a run that cannot make the user's folder would fail the same way: the failure
-// is reported once, the other layer is still written, and the folder is made once it can be.
-TEST_F(SettingsTest, AWriteFailureIsReportedOnce) {
+// What a save says: "saved", "failed: " or "failed again: " and the message.
+std::string SaveOutcome(TSettingsObj& settings) {
+  try {
+    settings.UpdateFile();
+  } catch (const ESettingsSaveFailedAgain& e) {
+    return std::string("failed again: ") + e.what();
+  } catch (const std::exception& e) {
+    return std::string("failed: ") + e.what();
+  }
+  return "saved";
+}
+
+// Each save of a run that cannot make the user's folder fails, the same way each time: a save
+// that says nothing has written its values. A failure that repeats the last one says so by its
+// kind (whoever shows it has shown it). The other layer is still written, the value stays in
+// memory, and the folder is made once it can be.
+TEST_F(SettingsTest, EverySaveThatCannotWriteFails) {
   Write(ProgramFile("Tessarad.ini"), "[S]\r\nk=d\r\n");
   Write(dataHome_.Path("blocker"), "");
   ScopedEnv blocked("XDG_DATA_HOME", dataHome_.Path("blocker").c_str());
@@ -667,21 +681,66 @@ TEST_F(SettingsTest, AWriteFailureIsReportedOnce) {
   settings.SetStorageType(stINI);
   settings.WriteString("S", "k", "u1", ssUser);
   const std::string failure = "Cannot create folder \"" + settings.LocalDir() + "\". Not a directory";
-  EXPECT_EQ(MessageOf([&] { settings.UpdateFile(); }), failure);
+  EXPECT_EQ(SaveOutcome(settings), "failed: " + failure);
+  // The same change saved again.
+  EXPECT_EQ(SaveOutcome(settings), "failed again: " + failure);
 
   // Closing and opening the layers again (as every save of the carriers' settings does)
-  // keeps what was told.
+  // forgets nothing of it either.
   settings.SetSettingsLevel({ssDefault, ssApplication, ssUser});
   settings.WriteString("S", "k", "u2", ssUser);
   settings.WriteString("S", "a", "app", ssApplication);
-  EXPECT_EQ(MessageOf([&] { settings.UpdateFile(); }), "(no exception)");
+  EXPECT_EQ(SaveOutcome(settings), "failed again: " + failure);
   EXPECT_EQ(Read(ProgramFile("Tessaraa.ini")), "[S]\r\na=app\r\n\r\n");
   EXPECT_EQ(settings.ReadString("S", "k"), "u2");
+  EXPECT_EQ(SaveOutcome(settings), "failed again: " + failure);
 
   fs::remove(dataHome_.Path("blocker"));
+  EXPECT_EQ(SaveOutcome(settings), "saved");
+  EXPECT_EQ(Read(dataHome_.Path("blocker/Harwelt Software/Tessarau.ini")), "[S]\r\nk=u2\r\n\r\n");
+
+  // Once saved, the next failure is a new one.
+  fs::remove_all(dataHome_.Path("blocker"));
+  Write(dataHome_.Path("blocker"), "");
   settings.WriteString("S", "k", "u3", ssUser);
-  settings.UpdateFile();
-  EXPECT_EQ(Read(dataHome_.Path("blocker/Harwelt Software/Tessarau.ini")), "[S]\r\nk=u3\r\n\r\n");
+  EXPECT_EQ(SaveOutcome(settings), "failed: " + failure);
+}
+
+// A user folder that exists but cannot be written (a read-only mount): the first save of a
+// change fails, and so does every later save of the same change, whether the layers stayed
+// open or were opened again; the application layer is written all the same.
+TEST(SettingsReadOnly, EverySaveIntoAReadOnlyUserFolderFails) {
+  TempDir root;
+  root.Write("Rater/Tessarad.ini", "[Carrier]\r\nUrl=https://default\r\n");
+  root.Write("home/share/Harwelt Software/Tessarau.ini", "[Carrier]\r\nUrl=https://old\r\n");
+  ScopedEnv data("XDG_DATA_HOME", root.Path("home/share").c_str());
+  const std::string savedProgram = platform::ProgramPath();
+  platform::SetProgramPath(root.Path("Rater/Tessaract.exe"));
+  const std::string userFile = root.Path("home/share/Harwelt Software/Tessarau.ini");
+  const std::optional<std::string> result = InReadOnlyFolder(root.Path("home"), [] {
+    std::string out;
+    TSettingsObj settings;
+    settings.SetStorageType(stINI);
+    settings.WriteString("Carrier", "Url", "https://mine", ssUser);
+    settings.WriteString("Carrier", "Port", "8080", ssApplication);
+    out += "first save: " + SaveOutcome(settings) + "\n";
+    out += "second save: " + SaveOutcome(settings) + "\n";
+    settings.SetSettingsLevel({ssDefault, ssApplication, ssUser});
+    settings.WriteString("Carrier", "Url", "https://mine", ssUser);
+    out += "after reopening: " + SaveOutcome(settings) + "\n";
+    out += "reads: " + settings.ReadString("Carrier", "Url") + "\n";
+    TSettingsObj fromFiles;
+    fromFiles.SetStorageType(stINI);
+    out += "files: " + fromFiles.ReadString("Carrier", "Url") + "\n";
+    return out;
+  });
+  platform::SetProgramPath(savedProgram);
+  if (!result) GTEST_SKIP() << "no mount namespace for a read-only folder here";
+  const std::string failure = "Cannot create file \"" + userFile + "\". Read-only file system";
+  EXPECT_EQ(*result, "first save: failed: " + failure + "\nsecond save: failed again: " + failure +
+                         "\nafter reopening: failed again: " + failure +
+                         "\nreads: https://mine\nfiles: https://old\n");
+  EXPECT_EQ(root.Read("Rater/Tessaraa.ini"), "[Carrier]\r\nPort=8080\r\n\r\n");
 }
 
 }  // namespace

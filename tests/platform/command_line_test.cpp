@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/paths.h"
 #include "support/temp_dir.h"
 
@@ -206,6 +208,79 @@ TEST_F(ProcessCommandLineTest, PathsAreFromTheFolderTheProgramWasStartedIn) {
   EXPECT_FALSE(NamesExistingFile("only-here.txt"));                 // in the current folder only
   EXPECT_FALSE(NamesExistingFile("callexe=other.sh"));
   EXPECT_FALSE(NamesExistingFile(""));
+
+  (void)SetCurrentDir(previous);
+  SetProgramPath(savedPath);
+}
+
+// Which arguments name files is taken once, when the program starts, each argument by its own
+// bytes first: a Latin-1 name finds the Latin-1 file beside another user's UTF-8 file of the
+// same text, and every later use of its path, from any current folder, is that file. Files
+// made or removed afterwards change no answer.
+TEST_F(ProcessCommandLineTest, ArgumentsNameTheFilesOfTheirOwnBytesAsAtTheStart) {
+  const testsupport::TempDir start;
+  const testsupport::TempDir elsewhere;
+  const std::string latin1 = "M\xFCller.txt";
+  const std::string utf8 = "M\xC3\xBCller.txt";
+  start.Write(latin1, "agency");
+  start.Write(utf8, "planted");
+  start.Write("gone.txt", "x");
+  const std::string previous = GetCurrentDir();
+  const std::string savedPath = ProgramPath();
+  ASSERT_TRUE(SetCurrentDir(start.Path()));
+  std::string program = "/opt/rater/Quorin.exe";
+  std::string absolute = start.Path() + latin1;
+  std::string relative = latin1;
+  std::string pair = "x=1";
+  std::string gone = "gone.txt";
+  char* argv[] = {program.data(), relative.data(), absolute.data(), pair.data(), gone.data()};
+  InitProcess(5, argv);
+  start.Write("x=1", "made later");
+  std::filesystem::remove(start.Path("gone.txt"));
+
+  EXPECT_EQ(ParamStr(1), utf8);
+  EXPECT_EQ(ParamStr(2), start.Path() + utf8);
+  EXPECT_TRUE(ParamNamesFile(1));
+  EXPECT_TRUE(ParamNamesFile(2));
+  EXPECT_FALSE(ParamNamesFile(3));
+  EXPECT_TRUE(ParamNamesFile(4));
+  EXPECT_FALSE(ParamNamesFile(0));
+  EXPECT_FALSE(ParamNamesFile(5));
+  EXPECT_FALSE(NamesExistingFile("x=1"));
+  EXPECT_TRUE(NamesExistingFile("gone.txt"));
+  EXPECT_TRUE(NamesExistingFile(utf8));
+
+  for (const std::string& folder : {start.Path(), elsewhere.Path()}) {
+    ASSERT_TRUE(SetCurrentDir(folder));
+    EXPECT_EQ(HostPath(CommandLinePath(ParamStr(1))), start.Path() + latin1);
+    EXPECT_EQ(ReadFileBytes(CommandLinePath(ParamStr(1))), "agency");
+    EXPECT_EQ(ReadFileBytes(ParamStr(2)), "agency");
+    // Another name in that folder is found as always.
+    EXPECT_EQ(ReadFileBytes(start.Path() + "x=1"), "made later");
+  }
+  ASSERT_TRUE(SetCurrentDir(start.Path()));
+  EXPECT_EQ(ReadFileBytes(ParamStr(1)), "agency");  // relative to the current folder
+  ASSERT_TRUE(SetCurrentDir(elsewhere.Path()));
+  EXPECT_FALSE(FileExists(ParamStr(1)));  // there it names nothing
+
+  // The UTF-8 name given as such names its own file.
+  std::string utf8Argument = utf8;
+  char* utf8Argv[] = {program.data(), utf8Argument.data()};
+  ASSERT_TRUE(SetCurrentDir(start.Path()));
+  InitProcess(2, utf8Argv);
+  EXPECT_EQ(ReadFileBytes(CommandLinePath(ParamStr(1))), "planted");
+
+  // So does the value of a pair (file= of an upload), also once the program has rewritten its
+  // line with the value's full path.
+  std::string filePair = "file=" + latin1;
+  char* pairArgv[] = {program.data(), filePair.data()};
+  InitProcess(2, pairArgv);
+  EXPECT_FALSE(ParamNamesFile(1));
+  EXPECT_EQ(ParamStr(1), "file=" + utf8);
+  EXPECT_EQ(ReadFileBytes(CommandLinePath(ParamStr(1).substr(5))), "agency");
+  SetProcessCommandLine(JoinCommandLine({program, "file=" + CommandLinePath(utf8)}));
+  ASSERT_TRUE(SetCurrentDir(elsewhere.Path()));
+  EXPECT_EQ(ReadFileBytes(ParamStr(1).substr(5)), "agency");
 
   (void)SetCurrentDir(previous);
   SetProgramPath(savedPath);

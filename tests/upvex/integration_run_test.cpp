@@ -10,7 +10,9 @@
 #include <thread>
 
 #include "integration_rater_folder.h"
+#include "platform/command_line.h"
 #include "platform/ini_file.h"
+#include "platform/paths.h"
 #include "platform/utf8.h"
 #include "upvex/integration_dialogs.h"
 #include "support/message_of.h"
@@ -191,6 +193,56 @@ TEST_F(IntegrationRunTest, OnlineRoundTripWithoutDataFileAndWithoutWaiting) {
   rater_.Write("../named-result.dat", "old");
   StartIntegration("QZT", "", named);
   EXPECT_FALSE(std::filesystem::exists(named));
+}
+
+// The program started from the agency's folder with the given arguments as bytes; the
+// folder and the start are undone at the end.
+class StartedFromFolder {
+ public:
+  StartedFromFolder(const std::string& folder, std::vector<std::string> words)
+      : previousFolder_(platform::GetCurrentDir()) {
+    EXPECT_TRUE(platform::SetCurrentDir(folder));
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    platform::InitProcess(static_cast<int>(argv.size()), argv.data());
+  }
+  ~StartedFromFolder() {
+    (void)platform::SetCurrentDir(previousFolder_);
+    platform::SetStartFolder({});
+  }
+
+ private:
+  const std::string previousFolder_;
+};
+
+// The agency's data file named in Latin-1 bytes, in a folder where another user's file has
+// the UTF-8 form of that name, and a file named like a pair made after the start: CallRate.ini
+// names the agency's file (in those bytes: the file is ANSI), the service request carries its
+// data, and the pair stays a pair.
+TEST_F(IntegrationRunTest, TheDataFileIsTheFileItsArgumentNamedAtTheStart) {
+  const std::string agency = rater_.Base("agency/");
+  rater_.Write("../agency/M\xFCller.txt", "AGENCY|DATA\r\n");
+  rater_.Write("../agency/M\xC3\xBCller.txt", "PLANTED|DATA\r\n");
+  const std::string result = rater_.Base("drive_c/zuvrate/VENDORAQZT.dat");
+  rater_.SetEnv("ZUV_STAND_IN_UPVEX_RESULT", result.c_str());
+  rater_.SetEnv("ZUV_STAND_IN_UPVEX_RESULT_TEXT", "ok\r\n");
+  const StartedFromFolder started(
+      agency, {rater_.Path("Quorin.exe"), "/SYSTEM", "VENDORA", "M\xFCller.txt", "carrierid=X", "/SR"});
+  rater_.Write("../agency/carrierid=X", "made later");
+  StartIntegration("QZT", "");
+
+  EXPECT_EQ(CallerValue("File"), agency + "M\xC3\xBCller.txt");
+  EXPECT_NE(rater_.Read("CallRate.ini").find("\r\nFile=" + agency + "M\xFCller.txt\r\n"), std::string::npos);
+  EXPECT_EQ(CallerValue("CARRIERID"), "X");
+  const std::string request = agency + "M\xC3\xBCller_Out.txt";
+  EXPECT_EQ(rater_.UpvexCall(), rater_.Path("Upvex.Exe") +
+                                    "\ncarrierid=FLKSERVICES\naction=VNINTEGRATION\nfile=" + request +
+                                    "\nsilent=1\n");
+  const std::string requestText = rater_.Read("../agency/M\xC3\xBCller_Out.txt");
+  EXPECT_NE(requestText.find("<![CDATA[AGENCY|DATA]]>"), std::string::npos) << requestText;
+  EXPECT_EQ(requestText.find("PLANTED"), std::string::npos) << requestText;
+  EXPECT_EQ(rater_.Read("../agency/M\xC3\xBCller.txt"), "PLANTED|DATA\r\n");  // left alone
+  ExpectReports({{"VENDORA", "two-way", "ab4711", "", ""}});
 }
 
 TEST_F(IntegrationRunTest, HeadlessWaitEndsWhenTheResultAppears) {

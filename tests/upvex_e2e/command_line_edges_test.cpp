@@ -51,6 +51,18 @@ class CommandLineEdges : public ServiceFixture {
     return record;
   }
   std::string ResultFile() const { return home_.Path() + "drive_c/zuvrate/SAMPLEAMSQZT.dat"; }
+  // The makes that the upload's pages show, of the sample quote (Subaru) and of the agency's
+  // own (Volvo).
+  std::string MakesShown() const {
+    bool volvo = false;
+    bool subaru = false;
+    for (const auto& entry : fs::directory_iterator(tmp_)) {
+      const std::string page = ReadFile(entry.path());
+      volvo |= Contains(page, "2019 Volvo Outback");
+      subaru |= Contains(page, "Subaru");
+    }
+    return std::string(volvo ? "Volvo" : "") + (volvo && subaru ? " " : "") + (subaru ? "Subaru" : "");
+  }
 
   const std::string agency_ = home_.Path() + "agency/";
   const std::string tmp_ = home_.Path() + "tmp/";
@@ -123,6 +135,44 @@ TEST_F(CommandLineEdges, TheOnlineRoundTripReadsADataFileNamedInLatin1Bytes) {
   EXPECT_TRUE(TakeRaterRecord().empty()) << "the desktop rater was started";
 }
 
+// In a shared folder the agency's data file is named in Latin-1 bytes and another user's file
+// has the UTF-8 form of that name: the argument names the agency's file by its own bytes, so
+// CallRate.ini names it and the service request carries its data, given by its bare name or
+// its full path.
+TEST_F(CommandLineEdges, ALatin1DataFileIsNotTakenForItsUtf8LookAlike) {
+  const std::string dataFile = AgencyFile(kLatin1Name);
+  const std::string lookAlike = AgencyFile("M\xC3\xBCller.txt", "PLANTED|OTHER USER|BOSTON|MA|AUTOP\r\n");
+  for (const std::string& argument : {std::string(kLatin1Name), dataFile}) {
+    const ProgramRun run =
+        RunFromAgency("Quorin.exe", {"/SYSTEM", "SAMPLEAMS", "ratingtype=QZT", argument, "/SR"});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(Contains(Caller(), "\r\nFile=" + dataFile + "\r\n")) << Caller();
+    const std::string request = ReadFile(agency_ + "M\xC3\xBCller_Out.txt");
+    EXPECT_TRUE(Contains(request, "<InputStream><![CDATA[SAMPLEAMS|WHITFIELD, DANA|WORCESTER|MA|AUTOP]]></InputStream>"))
+        << request << run.output;
+    EXPECT_FALSE(Contains(request, "PLANTED")) << request;
+    EXPECT_EQ(ReadFile(ResultFile()).rfind("QZT|", 0), 0u) << run.output;
+    EXPECT_EQ(ReadFile(lookAlike), "PLANTED|OTHER USER|BOSTON|MA|AUTOP\r\n");
+    EXPECT_TRUE(TakeRaterRecord().empty()) << "the desktop rater was started";
+    fs::remove(ResultFile());
+  }
+}
+
+// The same for the quote file that an upload's file= names in Latin-1 bytes: the upload sends
+// that file's quote, not the look-alike's.
+TEST_F(CommandLineEdges, ALatin1QuoteFileIsNotTakenForItsUtf8LookAlike) {
+  const std::string sample = rater_.Read("Data/SampleQuote.xml");
+  ASSERT_TRUE(Contains(sample, "<Make>Subaru</Make>"));
+  std::string ownQuote = sample;
+  ownQuote.replace(ownQuote.find("<Make>Subaru</Make>"), 19, "<Make>Volvo</Make>");
+  AgencyFile("M\xFCller.xml", ownQuote);
+  AgencyFile("M\xC3\xBCller.xml", sample);
+  const ProgramRun run =
+      RunFromAgency("Upvex.exe", {"carrierid=SAMPLE", "silent=1", std::string("file=M\xFCller.xml")});
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ(MakesShown(), "Volvo") << run.output;
+}
+
 // Relative paths on a command line are relative to the folder the program was started in, not
 // to the program's folder, where the scripts' own files lie: a file of the same name there is
 // never taken.
@@ -147,14 +197,7 @@ TEST_F(CommandLineEdges, RelativePathsAreFromTheFolderTheProgramWasStartedIn) {
   // Upvex.exe uploads the quote file that file= names.
   ProgramRun run = RunFromAgency("Upvex.exe", {"carrierid=SAMPLE", "silent=1", "file=myquote.xml"});
   ASSERT_EQ(run.exitCode, 0) << run.output;
-  bool volvo = false;
-  bool subaru = false;
-  for (const auto& entry : fs::directory_iterator(tmp_)) {
-    const std::string page = ReadFile(entry.path());
-    volvo |= Contains(page, "2019 Volvo Outback");
-    subaru |= Contains(page, "Subaru");
-  }
-  EXPECT_TRUE(volvo && !subaru) << run.output;
+  EXPECT_EQ(MakesShown(), "Volvo") << run.output;
 
   // An action file opened from the desktop by its relative name runs the round trip.
   AgencyFile("QUOTE_Out.TXT",

@@ -12,6 +12,7 @@
 #include "engine/xml_routines.h"
 #include "foundation/acord_format.h"
 #include "foundation/logger.h"
+#include "foundation/settings.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -140,6 +141,8 @@ bool TransformerProcess(std::string_view CarrierID, std::string_view Operation) 
     gProcessor->SetRunVariable("APPVAR_Operation", Operation);
     gProcessor->Process();
     return true;
+  } catch (const ESettingsSaveFailedAgain&) {
+    // The save failed as the one before it did, whose box the person has seen.
   } catch (const std::exception& e) {
     const std::string message = e.what();
     if (message.empty()) return true;
