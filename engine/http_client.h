@@ -66,9 +66,12 @@ struct THttpRequest {
   // them, the Windows HTTP defaults apply, so that no request waits for ever.
   // Name lookup and connection (TLS handshake included).
   long connectTimeoutMs = kDefaultConnectTimeoutMs;
-  // Sending the body: the longest pause in which no request byte goes out.
+  // Sending the request: the body must be out this long after it starts to go out, however
+  // slowly the peer takes it.
   long sendTimeoutMs = kDefaultSendTimeoutMs;
-  // Once the request is sent: the longest pause in which no answer byte arrives.
+  // The whole answer (redirects included) must be in this long after the request is out,
+  // however slowly the peer sends it: a peer that sends a byte now and then holds no request
+  // longer than that.
   long receiveTimeoutMs = kDefaultReceiveTimeoutMs;
   unsigned ignoreCertErrors = 0;  // THttpCertIgnore flags
   bool followRedirects = true;

@@ -38,6 +38,7 @@
 #include "platform/process.h"
 #include "support/endless_answer.h"
 #include "support/temp_dir.h"
+#include "support/trickling_answer.h"
 
 namespace zuv {
 namespace {
@@ -167,6 +168,58 @@ class SilentPeer {
   std::thread watchdog_;
 };
 
+// A peer that takes the first connection and reads what comes in 64 KiB every 200 ms: a
+// service that takes a request body so slowly that it never pauses long enough for a
+// per-byte time-out. After 10 s it closes, so that a client without a working limit fails
+// the test instead of hanging.
+class SlowReaderPeer {
+ public:
+  SlowReaderPeer() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
+        ::listen(fd_, 8) == 0 && ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) == 0)
+      port_ = ntohs(address.sin_port);
+    reader_ = std::thread([this] { Read(); });
+  }
+  ~SlowReaderPeer() {
+    done_ = true;
+    reader_.join();
+    if (fd_ >= 0) ::close(fd_);
+  }
+  SlowReaderPeer(const SlowReaderPeer&) = delete;
+  SlowReaderPeer& operator=(const SlowReaderPeer&) = delete;
+
+  std::string Url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + path;
+  }
+  int Port() const { return port_; }
+
+ private:
+  void Read() {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    timeval wait{0, 100 * 1000};
+    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    int connection = -1;
+    while (connection < 0 && !done_ && std::chrono::steady_clock::now() < end)
+      connection = ::accept(fd_, nullptr, nullptr);
+    std::string buffer(64 * 1024, '\0');
+    while (connection >= 0 && !done_ && std::chrono::steady_clock::now() < end) {
+      if (::recv(connection, buffer.data(), buffer.size(), MSG_DONTWAIT) == 0) break;  // gone
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    if (connection >= 0) ::close(connection);
+  }
+
+  int fd_ = -1;
+  int port_ = 0;
+  std::atomic<bool> done_{false};
+  std::thread reader_;
+};
+
 // Records the requests the client performs, for the life of the object.
 class RequestTrace {
  public:
@@ -265,6 +318,10 @@ void AddRoutes(httplib::Server& server, PeerControl& control) {
                                return false;
                              });
   });
+  // 40 bytes announced, one every 200 ms: 8 s in all, never a pause of a second.
+  server.Get("/trickle", testsupport::TricklingAnswer(40, std::chrono::milliseconds(200)));
+  server.Post("/trickle", testsupport::TricklingAnswer(40, std::chrono::milliseconds(200)));
+  server.Get("/trickle-short", testsupport::TricklingAnswer(5, std::chrono::milliseconds(200)));
   server.Post("/form", [](const httplib::Request& req, httplib::Response& res) {
     std::string out;
     for (const auto& [key, part] : req.files)
@@ -642,6 +699,55 @@ TEST_F(HttpRoutinesTest, ClientSendAndReceiveLimitsAreSeparate) {
   const THttpResponse response = PerformHttpRequest(slow);
   release.join();
   EXPECT_EQ(response.body, "late");
+}
+
+// A peer that trickles its answer, a byte now and then, holds no request beyond the receive
+// time-out: it counts from the request, not from the last byte. An answer that comes in
+// time, however slowly, still arrives.
+TEST_F(HttpRoutinesTest, ATricklingAnswerEndsAtTheReceiveTimeoutCountedFromTheRequest) {
+  SetVar("APPVAR_Timeout_Receive", "1");
+  for (const char* method : {"GET", "POST"}) {
+    SCOPED_TRACE(method);
+    ASSERT_EQ(R("[HTTPInitServer()]"), "1");
+    ASSERT_EQ(Open(method, Url("/trickle")), "1");
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Send("report"), "The operation timed out");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  }
+
+  THttpRequest request;
+  request.url = Url("/trickle");
+  request.receiveTimeoutMs = 1000;
+  try {
+    PerformHttpRequest(request);
+    ADD_FAILURE() << "answered";
+  } catch (const EHttpError& e) {
+    EXPECT_STREQ(e.what(), "The operation timed out");
+  }
+  request.url = Url("/trickle-short");
+  request.receiveTimeoutMs = 5000;
+  EXPECT_EQ(PerformHttpRequest(request).body, std::string(5, 'x'));
+}
+
+// The same for a body that the peer takes a little at a time: the send time-out counts from
+// the moment the body starts to go out.
+TEST_F(HttpRoutinesTest, ABodyTakenSlowlyEndsAtTheSendTimeout) {
+  SlowReaderPeer peer;
+  ASSERT_GT(peer.Port(), 0);
+  THttpRequest post;
+  post.method = "POST";
+  post.url = peer.Url("/");
+  post.body.assign(64u << 20, 'x');
+  post.sendTimeoutMs = 1000;
+  post.receiveTimeoutMs = 0;
+  const auto start = std::chrono::steady_clock::now();
+  try {
+    PerformHttpRequest(post);
+    ADD_FAILURE() << "answered";
+  } catch (const EHttpError& e) {
+    EXPECT_STREQ(e.what(), "The operation timed out");
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
 // Requests that nothing gives time-outs still end: the Windows HTTP defaults apply.
