@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <system_error>
 
 #include "engine/curl_library.h"
 #include "engine/openssl_library.h"
@@ -189,6 +190,19 @@ int TransferInfo(void* user, curl_off_t, curl_off_t, curl_off_t ultotal, curl_of
     return 1;  // aborts the transfer
   }
   return 0;
+}
+
+// What went wrong, said once: libcurl's detail when it has one, else the code's own text.
+// A detail that only adds where to and how long to the code's text ("Failed to connect to
+// 127.0.0.1 port 18471 after 0 ms: Couldn't connect to server") gives way to the code's text
+// and the system's reason; the caller names the address already.
+std::string FailureText(CURLcode code, std::string_view detail, long systemError) {
+  const std::string codeText = CurlLibrary().easy_strerror(code);
+  while (!detail.empty() && (detail.back() == '\n' || detail.back() == '\r' || detail.back() == ' '))
+    detail.remove_suffix(1);
+  if (!detail.empty() && !detail.ends_with(": " + codeText)) return std::string(detail);
+  if (systemError == 0) return codeText;
+  return codeText + ": " + std::system_category().message(static_cast<int>(systemError));
 }
 
 void Check(CURLcode code) {
@@ -441,9 +455,9 @@ THttpResponse PerformHttpRequest(const THttpRequest& request) {
     throw EHttpError(AnswerTooLargeMessage(request.maxAnswerBytes, request.maxAnswerSetting));
   if (result != CURLE_OK) {
     if (transfer.stalled) throw EHttpError("The operation timed out");
-    std::string message = curl.easy_strerror(result);
-    if (errorText[0] != '\0') message += std::string(": ") + errorText;
-    throw EHttpError(message);
+    long systemError = 0;
+    curl.easy_getinfo(h, CURLINFO_OS_ERRNO, &systemError);
+    throw EHttpError(FailureText(result, errorText, systemError));
   }
   curl.easy_getinfo(h, CURLINFO_RESPONSE_CODE, &transfer.response.status);
   return std::move(transfer.response);

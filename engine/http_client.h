@@ -96,8 +96,10 @@ struct THttpResponse {
   std::string Header(std::string_view name) const;
 };
 
-// Performs the exchange; raises EHttpError with libcurl's explanation when no answer came
-// ("The operation timed out" when a send or receive limit ran out), AnswerTooLargeMessage
+// Performs the exchange; raises EHttpError with libcurl's explanation, said once, when no
+// answer came ("The operation timed out" when a send or receive limit ran out; "Couldn't
+// connect to server: Connection refused" rather than libcurl's longer form that repeats the
+// address and the code's text), AnswerTooLargeMessage
 // as soon as the answer grows beyond its limit (or announces a larger body), and
 // kHttpCancelledMessage when requests are cancelled. An answer with any status code is a
 // response. A method that is not an HTTP token raises platform::Exception

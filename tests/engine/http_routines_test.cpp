@@ -586,12 +586,32 @@ TEST_F(HttpRoutinesTest, AsynchronousOpenHasItsAnswerAfterSend) {
   EXPECT_EQ(R("[HTTPStatus()]"), "200");
 }
 
-TEST_F(HttpRoutinesTest, TransportFailuresReturnTheirMessage) {
+// A failure says what went wrong once: libcurl's detail where it adds something, else the
+// code's own text, with the system's reason for a refused connection (the caller names the
+// address already).
+TEST_F(HttpRoutinesTest, TransportFailuresReturnTheirMessageOnce) {
+  struct Case {
+    std::string url;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"http://127.0.0.1:1/", "Couldn't connect to server: Connection refused"},
+      {"http://[::1]:1/", "Couldn't connect to server: Connection refused"},
+      {"file:///etc/hostname", "Protocol \"file\" not supported or disabled in libcurl"},
+      {"http://127.0.0.1:99999/", "URL using bad/illegal format or missing URL"},
+      {"http://host.invalid/", "Could not resolve host: host.invalid"},
+  };
   ASSERT_EQ(R("[HTTPInit()]"), "1");
-  ASSERT_EQ(Open("GET", "http://127.0.0.1:1/"), "1");
-  EXPECT_EQ(Send().rfind("Couldn't connect to server", 0), 0u);
-  ASSERT_EQ(Open("GET", "file:///etc/hostname"), "1");
-  EXPECT_EQ(Send().rfind("Unsupported protocol", 0), 0u);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    ASSERT_EQ(Open("GET", c.url), "1");
+    EXPECT_EQ(Send(), c.message);
+  }
+  // Every family of requests says it the same way.
+  ASSERT_EQ(R("[HTTPIndyInit()]"), "1");
+  EXPECT_EQ(R("[HTTPIndyGet(\"http://127.0.0.1:1/\")]"), cases[0].message);
+  EXPECT_EQ(R("[HTTPDownloadURL(\"http://127.0.0.1:1/\"," + Quote(dir_.Path("x.bin")) + ")]"),
+            cases[0].message);
 }
 
 TEST_F(HttpRoutinesTest, CookieHeadersGoToTheServerObject) {

@@ -268,7 +268,9 @@ TEST_F(ActivityServiceTest, RefusedConnectionRaisesAndLogsNothing) {
     const std::string message = error.what();
     EXPECT_EQ(message.rfind("The activity report could not be posted to " + address + ": ", 0), 0u)
         << message;
-    EXPECT_NE(message.find("Couldn't connect to server"), std::string::npos) << message;
+    // Said once: the address stands in the first part, the reason in the second.
+    EXPECT_EQ(message, "The activity report could not be posted to " + address +
+                           ": Couldn't connect to server: Connection refused");
   }
   EXPECT_TRUE(Log().empty());
 }
