@@ -118,20 +118,27 @@ class PeerControl {
   bool released_ = false;
 };
 
+// A socket that listens on 127.0.0.1 at a port the system chooses (set in `port`, which
+// stays 0 when there is none).
+int ListenOnLoopback(int& port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
+      ::listen(fd, 8) == 0 && ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0)
+    port = ntohs(address.sin_port);
+  return fd;
+}
+
 // A peer that takes connections (the system's listen queue does) and then never reads nor
 // answers: a service that accepts and stays silent. After 10 s it closes, which resets the
 // connections, so that a client without a working limit fails the test instead of hanging.
 class SilentPeer {
  public:
   SilentPeer() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    if (fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
-        ::listen(fd_, 8) == 0 && ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) == 0)
-      port_ = ntohs(address.sin_port);
+    fd_ = ListenOnLoopback(port_);
     watchdog_ = std::thread([this] {
       std::unique_lock lock(mutex_);
       cv_.wait_for(lock, std::chrono::seconds(10), [this] { return done_; });
@@ -175,14 +182,7 @@ class SilentPeer {
 class SlowReaderPeer {
  public:
   SlowReaderPeer() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    if (fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
-        ::listen(fd_, 8) == 0 && ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) == 0)
-      port_ = ntohs(address.sin_port);
+    fd_ = ListenOnLoopback(port_);
     reader_ = std::thread([this] { Read(); });
   }
   ~SlowReaderPeer() {
@@ -322,6 +322,12 @@ void AddRoutes(httplib::Server& server, PeerControl& control) {
   server.Get("/trickle", testsupport::TricklingAnswer(40, std::chrono::milliseconds(200)));
   server.Post("/trickle", testsupport::TricklingAnswer(40, std::chrono::milliseconds(200)));
   server.Get("/trickle-short", testsupport::TricklingAnswer(5, std::chrono::milliseconds(200)));
+  // An answer of 1 MiB of XML in ASCII, with its length announced.
+  server.Get("/large", [](const httplib::Request&, httplib::Response& res) {
+    std::string body = "<a>";
+    while (body.size() < (1u << 20)) body += "QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVo=\n";
+    res.set_content(body + "</a>", "text/xml; charset=UTF-8");
+  });
   server.Post("/form", [](const httplib::Request& req, httplib::Response& res) {
     std::string out;
     for (const auto& [key, part] : req.files)
@@ -936,6 +942,37 @@ TEST_F(HttpRoutinesTest, CertificatesAreVerifiedUnlessTheOptionIgnoresExactlyTho
 
 
 // --- The size of an answer
+
+// A large answer is held once by the texts a script makes of it: the request object's
+// bytes, the text and the bytes read as text (the same characters for an answer in ASCII)
+// share one text, and closing the request lets the answer go from the server object, which
+// stays for cookies and options.
+TEST_F(HttpRoutinesTest, ALargeAnswerIsHeldOnceByTheTextsMadeOfIt) {
+  ASSERT_EQ(R("[HTTPInitServer()]"), "1");
+  ASSERT_EQ(Open("GET", Url("/large")), "1");
+  ASSERT_EQ(Send(), "1");
+  EXPECT_EQ(R("[SetVar(\"answer\",[HTTPResponseText()])][SetVar(\"answerBytes\",[HTTPResponseBody()])]"), "");
+  TParserObj& parser = engine_->Parser();
+  ASSERT_GT(parser.VariableText("answer").size(), 1u << 20);
+  EXPECT_EQ(parser.VariableText("answer").data(), parser.VariableText("answerBytes").data());
+  EXPECT_EQ(R("[HTTPClose()]"), "");
+  ASSERT_NE(set_->ServerObject(), nullptr);
+  try {
+    (void)set_->ServerObject()->Status();
+    ADD_FAILURE() << "the closed request's answer is still held";
+  } catch (const std::exception& e) {
+    EXPECT_STREQ(e.what(), "The data necessary to complete this operation is not yet available.");
+  }
+  EXPECT_EQ(parser.GetVariable("answer").substr(0, 8), "<a>QUJDR");
+  EXPECT_EQ(parser.GetVariable("answer"), parser.GetVariable("answerBytes"));
+  // A plain request object in its place puts the server object's answer out of reach too.
+  ASSERT_EQ(R("[HTTPInitServer()]"), "1");
+  ASSERT_EQ(Open("GET", Url("/large")), "1");
+  ASSERT_EQ(Send(), "1");
+  ASSERT_EQ(R("[HTTPInit()]"), "1");
+  ASSERT_NE(set_->ServerObject(), nullptr);
+  EXPECT_THROW((void)set_->ServerObject()->Status(), platform::Exception);
+}
 
 // Every family of requests ends once the answer passes APPVAR_MaxAnswerSize, as soon as it
 // does (the endless peer has sent little more than the limit), and whether the body's
