@@ -96,7 +96,7 @@ bool NeedsEscape(unsigned char c, bool escapePercent) {
 
 namespace {
 
-bool IsAscii(std::string_view bytes) {
+bool IsAsciiBody(std::string_view bytes) {
   return std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
@@ -106,8 +106,8 @@ struct TBodyText {
   std::optional<std::string> converted;
 };
 
-TBodyText AnsiText(std::string_view body, std::size_t skip) {
-  if (IsAscii(body)) return {skip, std::nullopt};  // the code page's lower half is ASCII
+TBodyText AnsiBodyText(std::string_view body, std::size_t skip) {
+  if (IsAsciiBody(body)) return {skip, std::nullopt};  // the code page's lower half is ASCII
   return {skip, platform::AnsiToUtf8(body)};
 }
 
@@ -128,14 +128,14 @@ TBodyText BodyText(std::string_view bytes, std::string_view contentType, bool an
     charset = ConverterName(CharsetOf(contentType));
   }
   body.remove_prefix(skip);
-  if (IsAnsiCharset(charset)) return AnsiText(body, skip);
+  if (IsAnsiCharset(charset)) return AnsiBodyText(body, skip);
   if (charset == "UTF-8" || charset == "UTF8") {
     if (utf8::IsValid(body)) return {skip, std::nullopt};
   } else if (!charset.empty()) {
     if (std::optional<std::string> text = ConvertToUtf8(body, charset)) return {skip, std::move(text)};
   }
   if (!ansiDefault && utf8::IsValid(body)) return {skip, std::nullopt};
-  return AnsiText(body, skip);
+  return AnsiBodyText(body, skip);
 }
 
 }  // namespace

@@ -672,7 +672,8 @@ void TParserObj::ParseParameters(std::string_view text, std::vector<std::string>
 // these variables: for a plain name (one that resolves to itself) the variable is read here.
 bool TParserObj::LendReference(std::string_view arg, std::vector<std::string>& oList,
                                TLentArguments& lent) {
-  if (!FReferencesReadVariables || arg.size() < 3 || arg.front() != '{' || arg.back() != '}')
+  if (!FReferencesReadVariables || arg.size() < 3 || arg.front() != '{' || arg.back() != '}' ||
+      !LargeTextsShared())
     return false;
   std::string_view name = arg.substr(1, arg.size() - 2);
   if (name.find_first_of("{}[]\"(),=") != std::string_view::npos) return false;

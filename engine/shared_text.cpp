@@ -1,6 +1,7 @@
 #include "engine/shared_text.h"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -36,12 +37,28 @@ class TSharedTextRegistry {
   std::vector<std::weak_ptr<TSharedTextBox>> entries_;
 };
 
-TSharedTextRegistry& Registry() {
+TSharedTextRegistry& SharedTextRegistry() {
   static TSharedTextRegistry registry;
   return registry;
 }
 
+// How many large texts live now.
+std::atomic<int>& LargeSharedTextCount() {
+  static std::atomic<int> count{0};
+  return count;
+}
+
 }  // namespace
+
+TSharedTextBox::TSharedTextBox(std::string text) : text_(std::move(text)) {
+  if (text_.size() >= kSharedTextMinSize) ++LargeSharedTextCount();
+}
+
+TSharedTextBox::~TSharedTextBox() {
+  if (View().size() >= kSharedTextMinSize) --LargeSharedTextCount();
+}
+
+bool LargeTextsShared() { return LargeSharedTextCount() > 0; }
 
 void TSharedTextBox::LendTo(std::string& to) {
   lentView_ = text_;
@@ -57,9 +74,9 @@ void TSharedTextBox::Return(std::string& from) noexcept {
 
 namespace {
 
-TSharedText Adopt(std::string&& text) {
+TSharedText AdoptSharedText(std::string&& text) {
   auto box = std::make_shared<TSharedTextBox>(std::move(text));
-  if (box->View().size() >= kSharedTextMinSize) Registry().Add(box);
+  if (box->View().size() >= kSharedTextMinSize) SharedTextRegistry().Add(box);
   return box;
 }
 
@@ -67,16 +84,16 @@ TSharedText Adopt(std::string&& text) {
 
 TSharedText ShareText(std::string&& text) {
   if (text.size() >= kSharedTextMinSize) {
-    if (TSharedText same = Registry().Find(text)) return same;
+    if (TSharedText same = SharedTextRegistry().Find(text)) return same;
   }
-  return Adopt(std::move(text));
+  return AdoptSharedText(std::move(text));
 }
 
 TSharedText ShareText(std::string_view text) {
   if (text.size() >= kSharedTextMinSize) {
-    if (TSharedText same = Registry().Find(text)) return same;
+    if (TSharedText same = SharedTextRegistry().Find(text)) return same;
   }
-  return Adopt(std::string(text));
+  return AdoptSharedText(std::string(text));
 }
 
 }  // namespace zuv

@@ -18,7 +18,8 @@ inline constexpr std::size_t kSharedTextMinSize = 256 * 1024;
 
 class TSharedTextBox {
  public:
-  explicit TSharedTextBox(std::string text) : text_(std::move(text)) {}
+  explicit TSharedTextBox(std::string text);
+  ~TSharedTextBox();
   TSharedTextBox(const TSharedTextBox&) = delete;
   TSharedTextBox& operator=(const TSharedTextBox&) = delete;
 
@@ -46,5 +47,8 @@ using TSharedText = std::shared_ptr<TSharedTextBox>;
 TSharedText ShareText(std::string&& text);
 // The same for a text held elsewhere: a new one copies it.
 TSharedText ShareText(std::string_view text);
+
+// Whether any text of kSharedTextMinSize or more is shared now (a quick test before a search).
+bool LargeTextsShared();
 
 }  // namespace zuv

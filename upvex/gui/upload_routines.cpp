@@ -57,14 +57,14 @@ void AppendWithLineBreaks(std::string& out, std::string_view text) {
   }
 }
 
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char LowerAsciiLetter(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Where `key` (lower case) stands in the text from `from` on, ASCII letter case ignored; npos
 // when nowhere. A page can be as large as an answer: it is searched where it is.
 std::size_t FindIgnoringCase(std::string_view text, std::string_view key, std::size_t from = 0) {
   if (from > text.size()) return std::string_view::npos;
   const auto at = std::search(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(), key.begin(),
-                              key.end(), [](char a, char b) { return AsciiLower(a) == b; });
+                              key.end(), [](char a, char b) { return LowerAsciiLetter(a) == b; });
   return at == text.end() ? std::string_view::npos : static_cast<std::size_t>(at - text.begin());
 }
 
