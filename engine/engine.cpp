@@ -56,6 +56,9 @@ void Tzuv_cpI::InitInterfaces() {
   };
   FSystem = std::make_unique<TzuvIISystem_cpII>(FParser.get());
   AddInterface(FSystem.get());
+  // The system set is asked first and answers GetVar, the call behind every reference, from
+  // the parser's variables.
+  FParser->SetReferencesReadVariables(true);
   FStrUtils = std::make_unique<TzuvIIStrUtils_cpII>(FParser.get());
   AddInterface(FStrUtils.get());
 }

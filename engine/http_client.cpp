@@ -9,6 +9,8 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <system_error>
 
 #include "engine/curl_library.h"
 #include "engine/openssl_library.h"
@@ -97,10 +99,10 @@ struct Transfer {
   bool tooLarge = false;
   bool bodyStarted = false;
   std::exception_ptr failure;
-  curl_off_t lastUp = -1;
-  std::chrono::steady_clock::time_point lastMove = std::chrono::steady_clock::now();
+  // When the body began to go out (the connection stood) and when the request was out.
+  std::optional<std::chrono::steady_clock::time_point> sendingSince;
+  std::optional<std::chrono::steady_clock::time_point> sentAt;
 
-  void Moved() { lastMove = std::chrono::steady_clock::now(); }
   // False (and the transfer ends) when `total` bytes would pass the answer limit.
   bool Allowed(std::int64_t total) {
     if (maxAnswerBytes > 0 && total > maxAnswerBytes) tooLarge = true;
@@ -122,7 +124,6 @@ size_t WriteBody(char* data, size_t size, size_t count, void* user) {
   auto& t = *static_cast<Transfer*>(user);
   const size_t bytes = size * count;
   try {
-    t.Moved();
     if (!t.Allowed(static_cast<std::int64_t>(t.response.body.size() + bytes))) return 0;
     if (!t.bodyStarted) {
       t.bodyStarted = true;
@@ -145,7 +146,6 @@ size_t WriteHeader(char* data, size_t size, size_t count, void* user) {
   auto& t = *static_cast<Transfer*>(user);
   const size_t bytes = size * count;
   try {
-    t.Moved();  // an answer byte, as much as one of the body
     // Header lines count on their own: an answer may not grow without end there either.
     t.headerBytes += static_cast<std::int64_t>(bytes);
     if (!t.Allowed(t.headerBytes)) return 0;
@@ -171,25 +171,38 @@ size_t WriteHeader(char* data, size_t size, size_t count, void* user) {
   }
 }
 
-// Ends a connected exchange that pauses too long: while the body goes out, the send limit
-// counts from the last byte sent; once it is out (or there is none), the receive limit counts
-// from then or from the last answer byte. The connect limit is libcurl's own.
+// Ends an exchange that takes too long, however its bytes trickle: the body must be out
+// within the send limit from the moment the request starts to go out, and the whole answer
+// (redirects included) in within the receive limit from the moment the request is out. Until
+// then (name lookup, connection, TLS handshake) libcurl's connect limit applies.
 int TransferInfo(void* user, curl_off_t, curl_off_t, curl_off_t ultotal, curl_off_t ulnow) {
   auto& t = *static_cast<Transfer*>(user);
-  curl_off_t connected = 0;
-  CurlLibrary().easy_getinfo(t.handle, CURLINFO_CONNECT_TIME_T, &connected);
-  if (connected == 0 || ulnow != t.lastUp) {
-    t.lastUp = ulnow;
-    t.Moved();
-    return 0;
-  }
-  const bool sending = ultotal > 0 && ulnow < ultotal;
+  curl_off_t started = 0;
+  CurlLibrary().easy_getinfo(t.handle, CURLINFO_PRETRANSFER_TIME_T, &started);
+  if (started == 0 && !t.sendingSince && !t.sentAt) return 0;
+  const auto now = std::chrono::steady_clock::now();
+  const bool sending = !t.sentAt && ultotal > 0 && ulnow < ultotal;
+  std::optional<std::chrono::steady_clock::time_point>& since = sending ? t.sendingSince : t.sentAt;
+  if (!since) since = now;
   const long limit = sending ? t.sendTimeoutMs : t.receiveTimeoutMs;
-  if (limit > 0 && std::chrono::steady_clock::now() - t.lastMove > std::chrono::milliseconds(limit)) {
+  if (limit > 0 && now - *since > std::chrono::milliseconds(limit)) {
     t.stalled = true;
     return 1;  // aborts the transfer
   }
   return 0;
+}
+
+// What went wrong, said once: libcurl's detail when it has one, else the code's own text.
+// A detail that only adds where to and how long to the code's text ("Failed to connect to
+// 127.0.0.1 port 18471 after 0 ms: Couldn't connect to server") gives way to the code's text
+// and the system's reason; the caller names the address already.
+std::string FailureText(CURLcode code, std::string_view detail, long systemError) {
+  const std::string codeText = CurlLibrary().easy_strerror(code);
+  while (!detail.empty() && (detail.back() == '\n' || detail.back() == '\r' || detail.back() == ' '))
+    detail.remove_suffix(1);
+  if (!detail.empty() && !detail.ends_with(": " + codeText)) return std::string(detail);
+  if (systemError == 0) return codeText;
+  return codeText + ": " + std::system_category().message(static_cast<int>(systemError));
 }
 
 void Check(CURLcode code) {
@@ -442,9 +455,9 @@ THttpResponse PerformHttpRequest(const THttpRequest& request) {
     throw EHttpError(AnswerTooLargeMessage(request.maxAnswerBytes, request.maxAnswerSetting));
   if (result != CURLE_OK) {
     if (transfer.stalled) throw EHttpError("The operation timed out");
-    std::string message = curl.easy_strerror(result);
-    if (errorText[0] != '\0') message += std::string(": ") + errorText;
-    throw EHttpError(message);
+    long systemError = 0;
+    curl.easy_getinfo(h, CURLINFO_OS_ERRNO, &systemError);
+    throw EHttpError(FailureText(result, errorText, systemError));
   }
   curl.easy_getinfo(h, CURLINFO_RESPONSE_CODE, &transfer.response.status);
   return std::move(transfer.response);

@@ -66,9 +66,12 @@ struct THttpRequest {
   // them, the Windows HTTP defaults apply, so that no request waits for ever.
   // Name lookup and connection (TLS handshake included).
   long connectTimeoutMs = kDefaultConnectTimeoutMs;
-  // Sending the body: the longest pause in which no request byte goes out.
+  // Sending the request: the body must be out this long after it starts to go out, however
+  // slowly the peer takes it.
   long sendTimeoutMs = kDefaultSendTimeoutMs;
-  // Once the request is sent: the longest pause in which no answer byte arrives.
+  // The whole answer (redirects included) must be in this long after the request is out,
+  // however slowly the peer sends it: a peer that sends a byte now and then holds no request
+  // longer than that.
   long receiveTimeoutMs = kDefaultReceiveTimeoutMs;
   unsigned ignoreCertErrors = 0;  // THttpCertIgnore flags
   bool followRedirects = true;
@@ -93,8 +96,10 @@ struct THttpResponse {
   std::string Header(std::string_view name) const;
 };
 
-// Performs the exchange; raises EHttpError with libcurl's explanation when no answer came
-// ("The operation timed out" when a send or receive limit ran out), AnswerTooLargeMessage
+// Performs the exchange; raises EHttpError with libcurl's explanation, said once, when no
+// answer came ("The operation timed out" when a send or receive limit ran out; "Couldn't
+// connect to server: Connection refused" rather than libcurl's longer form that repeats the
+// address and the code's text), AnswerTooLargeMessage
 // as soon as the answer grows beyond its limit (or announces a larger body), and
 // kHttpCancelledMessage when requests are cancelled. An answer with any status code is a
 // response. A method that is not an HTTP token raises platform::Exception

@@ -94,30 +94,65 @@ bool NeedsEscape(unsigned char c, bool escapePercent) {
 
 }  // namespace
 
-std::string DecodeResponseText(std::string_view bytes, std::string_view contentType,
-                               bool ansiDefault) {
+namespace {
+
+bool IsAsciiBody(std::string_view bytes) {
+  return std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// The text of a body: its bytes from `skip` on as they are, or the converted text.
+struct TBodyText {
+  std::size_t skip = 0;
+  std::optional<std::string> converted;
+};
+
+TBodyText AnsiBodyText(std::string_view body, std::size_t skip) {
+  if (IsAsciiBody(body)) return {skip, std::nullopt};  // the code page's lower half is ASCII
+  return {skip, platform::AnsiToUtf8(body)};
+}
+
+TBodyText BodyText(std::string_view bytes, std::string_view contentType, bool ansiDefault) {
   std::string_view body = bytes;
   std::string charset;
+  std::size_t skip = 0;
   if (body.starts_with("\xEF\xBB\xBF")) {
     charset = "UTF-8";
-    body.remove_prefix(3);
+    skip = 3;
   } else if (body.starts_with("\xFF\xFE")) {
     charset = "UTF-16LE";
-    body.remove_prefix(2);
+    skip = 2;
   } else if (body.starts_with("\xFE\xFF")) {
     charset = "UTF-16BE";
-    body.remove_prefix(2);
+    skip = 2;
   } else {
     charset = ConverterName(CharsetOf(contentType));
   }
-  if (IsAnsiCharset(charset)) return platform::AnsiToUtf8(body);
+  body.remove_prefix(skip);
+  if (IsAnsiCharset(charset)) return AnsiBodyText(body, skip);
   if (charset == "UTF-8" || charset == "UTF8") {
-    if (utf8::IsValid(body)) return std::string(body);
+    if (utf8::IsValid(body)) return {skip, std::nullopt};
   } else if (!charset.empty()) {
-    if (std::optional<std::string> text = ConvertToUtf8(body, charset)) return *std::move(text);
+    if (std::optional<std::string> text = ConvertToUtf8(body, charset)) return {skip, std::move(text)};
   }
-  if (!ansiDefault && utf8::IsValid(body)) return std::string(body);
-  return platform::AnsiToUtf8(body);
+  if (!ansiDefault && utf8::IsValid(body)) return {skip, std::nullopt};
+  return AnsiBodyText(body, skip);
+}
+
+}  // namespace
+
+std::string DecodeResponseText(std::string_view bytes, std::string_view contentType,
+                               bool ansiDefault) {
+  TBodyText text = BodyText(bytes, contentType, ansiDefault);
+  if (text.converted) return *std::move(text.converted);
+  return std::string(bytes.substr(text.skip));
+}
+
+std::string DecodeResponseText(std::string&& bytes, std::string_view contentType,
+                               bool ansiDefault) {
+  TBodyText text = BodyText(bytes, contentType, ansiDefault);
+  if (text.converted) return *std::move(text.converted);
+  bytes.erase(0, text.skip);
+  return std::move(bytes);
 }
 
 void TXmlHttpRequestObject::SetTimeouts(long resolveMs, long connectMs, long sendMs,
@@ -203,8 +238,15 @@ void TXmlHttpRequestObject::Send(std::string body) {
   request.processEvents = FProcessEvents;
   if (FServer) request.ignoreCertErrors = static_cast<unsigned>(FIgnoreCertErrors) & kCertIgnoreAll;
   FSent = true;
-  FResponse.reset();  // the previous answer goes before the next one comes
-  FResponse = PerformHttpRequest(request);
+  ReleaseResponse();  // the previous answer goes before the next one comes
+  THttpResponse response = PerformHttpRequest(request);
+  FBody = ShareText(std::move(response.body));
+  FResponse = std::move(response);
+}
+
+void TXmlHttpRequestObject::ReleaseResponse() {
+  FResponse.reset();
+  FBody.reset();
 }
 
 const THttpResponse& TXmlHttpRequestObject::Response() const {
@@ -218,11 +260,12 @@ std::string TXmlHttpRequestObject::StatusText() const { return Response().status
 
 std::string TXmlHttpRequestObject::ResponseText() const {
   const THttpResponse& r = Response();
-  return DecodeResponseText(r.body, r.Header("Content-Type"), false);
+  return DecodeResponseText(FBody->View(), r.Header("Content-Type"), false);
 }
 
 std::string TXmlHttpRequestObject::ResponseBody() const {
-  return utf8::BytesToText(Response().body);
+  (void)Response();
+  return utf8::BytesToText(FBody->View());
 }
 
 std::string TXmlHttpRequestObject::GetResponseHeader(std::string_view name) const {

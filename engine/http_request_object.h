@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/http_client.h"
+#include "engine/shared_text.h"
 
 namespace zuv {
 
@@ -20,6 +21,10 @@ namespace zuv {
 // unknown charset, bytes the charset cannot decode, or no charset: UTF-8 when the bytes are
 // valid UTF-8 (and not ansiDefault), else Windows-1252.
 std::string DecodeResponseText(std::string_view bytes, std::string_view contentType,
+                               bool ansiDefault);
+// The same, taking the bytes: where the text is the bytes themselves, they become the text
+// without a copy.
+std::string DecodeResponseText(std::string&& bytes, std::string_view contentType,
                                bool ansiDefault);
 
 // The server object's option numbers.
@@ -59,6 +64,10 @@ class TXmlHttpRequestObject {
   // The body is text, sent as UTF-8. Raises EHttpError when no answer came.
   void Send(std::string body);
 
+  // Forgets the last answer (its bytes are no longer needed); the response routines then
+  // raise as before a Send.
+  void ReleaseResponse();
+
   // The response routines raise platform::Exception before a response exists.
   long Status() const;
   std::string StatusText() const;
@@ -90,7 +99,9 @@ class TXmlHttpRequestObject {
   std::string FUser;
   std::string FPassword;
   std::vector<std::pair<std::string, std::string>> FHeaders;
-  std::optional<THttpResponse> FResponse;
+  std::optional<THttpResponse> FResponse;  // its body moved to FBody
+  // The answer's bytes, shared with the texts made of them where they are the same.
+  TSharedText FBody;
   std::int32_t FUrlCodePage = 65001;
   std::int32_t FEscapePercent = 0;
   std::int32_t FIgnoreCertErrors = 0;  // certificates are verified unless the script says

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <exception>
+#include <memory>
 
 #include "engine/engine.h"
 #include "engine/http_request_object.h"
@@ -33,6 +34,14 @@ bool ToBoolean(const std::string& text) {
 
 long SecondsToMs(const std::string& text, const char* fallback) {
   return static_cast<long>(platform::StrToInt(text.empty() ? fallback : text)) * 1000L;
+}
+
+// Lets go of the current request object. When it is the server object, that stays for cookies
+// and options, but its answer can no longer be read: it goes.
+void ReleaseRequestObject(std::shared_ptr<TXmlHttpRequestObject>& request,
+                          const std::shared_ptr<TXmlHttpRequestObject>& server) {
+  if (request && request == server) server->ReleaseResponse();
+  request.reset();
 }
 
 }  // namespace
@@ -116,7 +125,7 @@ std::string TzuvHTTP_cpIII::InitXMLHTTP(int version, bool server) {
       oHTTPServer = object;
       oHTTP = std::move(object);
     } else {
-      oHTTP.reset();  // the server object, if any, stays for cookies and options
+      ReleaseRequestObject(oHTTP, oHTTPServer);  // the server object stays for cookies and options
       if (version != 0 && version != 26 && version != 30 && version != 40)
         throw platform::Exception("CoXMLHTTP failed");
       oHTTP = std::make_shared<TXmlHttpRequestObject>(false);
@@ -163,7 +172,7 @@ std::string TzuvHTTP_cpIII::HTTPOpen(const std::string& n, const TStringList& p)
 }
 
 std::string TzuvHTTP_cpIII::HTTPClose(const std::string&, const TStringList&) {
-  oHTTP.reset();
+  ReleaseRequestObject(oHTTP, oHTTPServer);
   return {};
 }
 

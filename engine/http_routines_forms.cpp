@@ -1,6 +1,8 @@
 // The form-posting client, its multipart bodies and URL downloads.
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "engine/http_request_object.h"
 #include "engine/http_routines.h"
 #include "engine/http_routines_internal.h"
@@ -14,6 +16,18 @@
 namespace zuv {
 
 using http_detail::MessageOnFailure;
+
+namespace {
+
+// A form answer's bytes read in the ANSI code page; bytes that are all ASCII are their own
+// text and are taken over as they are.
+std::string AnsiAnswerText(std::string&& bytes) {
+  const bool ascii = std::all_of(bytes.begin(), bytes.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  return ascii ? std::move(bytes) : platform::AnsiToUtf8(bytes);
+}
+
+}  // namespace
 
 void TzuvHTTP_cpIII::CheckIndyInit(const std::string& routine) const {
   if (!oHTTPIndy)
@@ -72,8 +86,9 @@ std::string TzuvHTTP_cpIII::HTTPIndyGet(const std::string& n, const TStringList&
     CheckIndyInit(n);
     THttpRequest request;
     request.url = p[0];
-    const THttpResponse response = FormRequest(std::move(request));
-    return DecodeResponseText(response.body, response.Header("Content-Type"), true);
+    THttpResponse response = FormRequest(std::move(request));
+    const std::string contentType = response.Header("Content-Type");
+    return DecodeResponseText(std::move(response.body), contentType, true);
   });
 }
 
@@ -85,7 +100,7 @@ std::string TzuvHTTP_cpIII::HTTPIndyPost(const std::string& n, const TStringList
     request.url = p[0];
     request.body = platform::Utf8ToAnsi(p[1]);
     request.headers.emplace_back("Content-Type", "text/plain; charset=windows-1252");
-    return platform::AnsiToUtf8(FormRequest(std::move(request)).body);
+    return AnsiAnswerText(FormRequest(std::move(request)).body);
   });
 }
 
@@ -108,7 +123,7 @@ std::string TzuvHTTP_cpIII::HTTPIndyPostMultiPart(const std::string& n, const TS
     request.url = p[0];
     request.multipart = true;
     request.formParts = oMultiPart->parts;  // the form stays and can be posted again
-    return platform::AnsiToUtf8(FormRequest(std::move(request)).body);
+    return AnsiAnswerText(FormRequest(std::move(request)).body);
   });
 }
 

@@ -270,6 +270,26 @@ struct TParserObj::TParamListLease {
   std::vector<std::string> List;
 };
 
+class TParserObj::TLentArguments {
+ public:
+  explicit TLentArguments(std::vector<std::string>& list) : list_(list) {}
+  ~TLentArguments() {
+    for (auto& [box, index] : lent_) box->Return(list_[index]);
+  }
+  TLentArguments(const TLentArguments&) = delete;
+  TLentArguments& operator=(const TLentArguments&) = delete;
+
+  // Lends the box's characters to the argument at `index` of the list.
+  void Lend(const TSharedText& box, std::size_t index) {
+    lent_.emplace_back(box, index);
+    box->LendTo(list_[index]);
+  }
+
+ private:
+  std::vector<std::string>& list_;
+  std::vector<std::pair<TSharedText, std::size_t>> lent_;
+};
+
 // A map is built only once a long part of its statement is resolved on its own: a statement
 // without nesting never pays for one. Short statements get no map of their own.
 const TParserObj::TScanMap* TParserObj::MapFor(std::string_view sStatement, TScanMapGuard& guard) {
@@ -513,7 +533,8 @@ void TParserObj::CallRoutine(std::string_view sCallText, const TScanMap* map,
     args = sCallText.substr(argStart, close - argStart);
 
   TParamListLease params(FSpareParamLists);
-  ParseParameters(args, params.List, map);
+  TLentArguments lent(params.List);  // returned before the lease empties the list
+  ParseParameters(args, params.List, map, lent);
   if (OnExecuteRoutineEvent) OnExecuteRoutineEvent(name, params.List, value);
   if (value == kNotSet) RaiseNotRecognized(name.empty(), sCallText);
   AppendResult(std::move(value), sResult);
@@ -525,7 +546,7 @@ void TParserObj::CallRoutine(std::string_view sCallText, const TScanMap* map,
 // resolved as a whole. Runs of characters that change no state are taken in one step, and
 // an argument without a literal is resolved straight from the text, without a copy.
 void TParserObj::ParseParameters(std::string_view text, std::vector<std::string>& oList,
-                                 const TScanMap* map) {
+                                 const TScanMap* map, TLentArguments& lent) {
   oList.clear();
   if (text.empty()) return;
 
@@ -606,8 +627,10 @@ void TParserObj::ParseParameters(std::string_view text, std::vector<std::string>
         if (byComma) arg.remove_suffix(1);
         while (!arg.empty() && arg.front() == ' ') arg.remove_prefix(1);
         while (!arg.empty() && arg.back() == ' ') arg.remove_suffix(1);
-        oList.emplace_back();
-        ResolveInto(arg, oList.back());
+        if (!LendReference(arg, oList, lent)) {
+          oList.emplace_back();
+          ResolveInto(arg, oList.back());
+        }
       } else {
         if (closeQuote != kNone) {
           if (HasAtLeastTwoChars(std::string_view(buf).substr(closeQuote + 1))) {
@@ -645,6 +668,26 @@ void TParserObj::ParseParameters(std::string_view text, std::vector<std::string>
   if (inLiteral) RaiseCount("Quote mismatch of {}\r\n{}", 1, text);
 }
 
+// The reference is the call [GetVar(name)] (ResolveReference), which the owner answers from
+// these variables: for a plain name (one that resolves to itself) the variable is read here.
+bool TParserObj::LendReference(std::string_view arg, std::vector<std::string>& oList,
+                               TLentArguments& lent) {
+  if (!FReferencesReadVariables || arg.size() < 3 || arg.front() != '{' || arg.back() != '}' ||
+      !LargeTextsShared())
+    return false;
+  std::string_view name = arg.substr(1, arg.size() - 2);
+  if (name.find_first_of("{}[]\"(),=") != std::string_view::npos) return false;
+  while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
+  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+  const std::ptrdiff_t index = name.empty() ? -1 : IndexOfVariable(name);
+  if (index < 0) return false;
+  const TSharedText& box = FVariableList[static_cast<std::size_t>(index)].Shared;
+  if (!box || box->Lent() || box->View().size() < kSharedTextMinSize) return false;
+  oList.emplace_back();
+  lent.Lend(box, oList.size() - 1);
+  return true;
+}
+
 // buf[cut+1, to) resolved; buf keeps its text before `cut`, then the result.
 void TParserObj::ResolveStretch(std::string& buf, std::size_t cut, std::size_t to) {
   std::string resolved = ResolveStatement(std::string_view(buf).substr(cut + 1, to - cut - 1));
@@ -660,9 +703,34 @@ std::ptrdiff_t TParserObj::IndexOfVariable(std::string_view sName) const {
   return found == FVariableIndex.end() ? -1 : static_cast<std::ptrdiff_t>(found->second);
 }
 
+void TParserObj::TVariable::Assign(std::string_view value) {
+  if (value.size() >= kSharedTextMinSize) {
+    Shared = ShareText(value);
+    Value.clear();
+  } else {
+    Value.assign(value);  // before the shared text goes: the value may be a view of it
+    Shared.reset();
+  }
+}
+
+void TParserObj::TVariable::Assign(std::string&& value) {
+  if (value.size() >= kSharedTextMinSize) {
+    Shared = ShareText(std::move(value));
+    Value.clear();
+  } else {
+    Value = std::move(value);
+    Shared.reset();
+  }
+}
+
 std::string TParserObj::GetVariable(std::string_view sName) const {
   const std::ptrdiff_t index = IndexOfVariable(sName);
-  return index < 0 ? std::string() : FVariableList[static_cast<std::size_t>(index)].Value;
+  return index < 0 ? std::string() : std::string(FVariableList[static_cast<std::size_t>(index)].View());
+}
+
+std::string_view TParserObj::VariableText(std::string_view sName) const {
+  const std::ptrdiff_t index = IndexOfVariable(sName);
+  return index < 0 ? std::string_view() : FVariableList[static_cast<std::size_t>(index)].View();
 }
 
 void TParserObj::SetVariable(std::string_view sName, std::string_view sValue) {
@@ -670,7 +738,7 @@ void TParserObj::SetVariable(std::string_view sName, std::string_view sValue) {
   if (index >= 0) {
     TVariable& line = FVariableList[static_cast<std::size_t>(index)];
     line.Name.assign(sName);
-    line.Value.assign(sValue);
+    line.Assign(sValue);
     return;
   }
   // The line is "name=value"; its name is the text before the first "=".
@@ -678,10 +746,13 @@ void TParserObj::SetVariable(std::string_view sName, std::string_view sValue) {
   const std::size_t eq = sName.find('=');
   if (eq == std::string_view::npos) {
     line.Name.assign(sName);
-    line.Value.assign(sValue);
+    line.Assign(sValue);
   } else {
     line.Name.assign(sName.substr(0, eq));
-    line.Value.assign(sName.substr(eq + 1)).append("=").append(sValue);
+    std::string value;
+    value.reserve(sName.size() - eq + sValue.size());
+    value.append(sName.substr(eq + 1)).append("=").append(sValue);
+    line.Assign(std::move(value));
   }
   FVariableIndex.try_emplace(platform::utf8::AsciiUpperCase(line.Name), FVariableList.size());
   FVariableList.push_back(std::move(line));
@@ -702,7 +773,7 @@ std::string TParserObj::VariableListName(int nIndex) const {
 
 std::string TParserObj::VariableListValue(int nIndex) const {
   if (nIndex < 0 || nIndex >= VariableListCount()) return {};
-  return FVariableList[static_cast<std::size_t>(nIndex)].Value;
+  return std::string(FVariableList[static_cast<std::size_t>(nIndex)].View());
 }
 
 void TParserObj::VariableListClear() {
@@ -720,9 +791,9 @@ void TParserObj::VariableListValidate() const {
         throw EParserObj(fmt::format("Variable duplication not allowed: {}", line.Name));
     }
     const std::string self = "{" + AsciiUpperCase(line.Name) + "}";
-    if (AsciiUpperCase(line.Value).find(self) != std::string::npos)
+    if (AsciiUpperCase(line.View()).find(self) != std::string::npos)
       throw EParserObj(
-          fmt::format("Circular reference not allowed in {}={}.", line.Name, line.Value));
+          fmt::format("Circular reference not allowed in {}={}.", line.Name, line.View()));
   }
 }
 

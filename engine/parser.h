@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/shared_text.h"
 #include "platform/exception.h"
 
 namespace zuv {
@@ -59,9 +60,18 @@ class TParserObj {
   // Resolves every line in order; the results are discarded.
   void ResolveStatement(const std::vector<std::string>& oStatementList);
 
-  // --- Variables (names compared without regard to ASCII case)
+  // --- Variables (names compared without regard to ASCII case). A large value is held as a
+  // shared text (engine/shared_text.h): setting a variable to a text equal to one held
+  // already shares it.
   std::string GetVariable(std::string_view sName) const;  // empty when missing
+  // The value where it is held now, valid until the variable changes (empty when missing):
+  // variables that share a value show the same characters.
+  std::string_view VariableText(std::string_view sName) const;
   void SetVariable(std::string_view sName, std::string_view sValue);
+  // True when the owner's GetVar routine reads these variables, as the engine's does: a
+  // routine argument that is nothing but a reference to a variable with a large value then
+  // gets the value's characters lent for the call instead of a copy of them.
+  void SetReferencesReadVariables(bool on) { FReferencesReadVariables = on; }
   // The variable's value resolved as a statement; empty when missing or empty.
   std::string ResolveVariable(std::string_view sName);
   int VariableListCount() const;
@@ -86,8 +96,14 @@ class TParserObj {
  private:
   struct TVariable {
     std::string Name;
-    std::string Value;
+    std::string Value;   // a small value
+    TSharedText Shared;  // a large value, instead of Value
+    std::string_view View() const { return Shared ? Shared->View() : std::string_view(Value); }
+    void Assign(std::string_view value);
+    void Assign(std::string&& value);
   };
+  // The values lent to the arguments of one call, returned when it ends however it ends.
+  class TLentArguments;
   // Where the brackets and braces of one long statement close, shared by the resolutions of
   // its parts (parser.cpp).
   class TScanMap;
@@ -113,7 +129,11 @@ class TParserObj {
   // Runs the call and appends its result to sResult.
   void CallRoutine(std::string_view sCallText, const TScanMap* map, std::string& sResult);
   void ParseParameters(std::string_view sParamText, std::vector<std::string>& oList,
-                       const TScanMap* map);
+                       const TScanMap* map, TLentArguments& lent);
+  // Appends the value of the reference `{name}` in sArgument to oList as a lent text when
+  // it is one that may be lent; false otherwise (nothing appended).
+  bool LendReference(std::string_view sArgument, std::vector<std::string>& oList,
+                     TLentArguments& lent);
   [[gnu::noinline]] void ResolveStretch(std::string& buf, std::size_t cut, std::size_t to);
 
   std::vector<TVariable> FVariableList;
@@ -125,6 +145,7 @@ class TParserObj {
   // Maps of the long statements being resolved, outermost first.
   std::vector<std::unique_ptr<TScanMap>> FScanMaps;
   std::vector<std::vector<std::string>> FSpareParamLists;
+  bool FReferencesReadVariables = false;
 };
 
 }  // namespace zuv

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <istream>
 #include <ostream>
@@ -153,8 +154,14 @@ void TzuvXMLDocument::Clear() {
   FReplacedLinkAt.clear();
 }
 
-void TzuvXMLDocument::ParseAndBind(std::string_view bytes) {
-  xmlDocPtr doc = ParseDocument(bytes);  // a failure leaves the current tree bound
+void TzuvXMLDocument::ParseAndBind(std::string_view bytes, bool textForm, bool terminated) {
+  // A failure leaves the current tree bound. A text form in ASCII is its own bytes; any
+  // other becomes bytes here.
+  const auto ascii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
+  xmlDocPtr doc = textForm && !std::all_of(bytes.begin(), bytes.end(), ascii)
+                      ? ParseTerminatedDocument(BytesOfTextForm(bytes))
+                  : terminated ? ParseTerminatedDocument(bytes)
+                               : ParseDocument(bytes);
   DocSlot* oldSlot = SlotOf(reinterpret_cast<xmlNodePtr>(FDomDocument->DomDocSource()));
   FStore->Adopt(doc);
   FDomDocument->BindDomDocument(doc);
@@ -217,8 +224,15 @@ void TzuvXMLDocument::SaveToStream(std::ostream* oStream) {
 
 void TzuvXMLDocument::StringToDOM(std::string_view sXML) {
   if (sXML.empty()) throw EAccessViolation("Empty string.");
-  ParseAndBind(BytesOfTextForm(sXML));
+  ParseAndBind(sXML, true);
 }
+
+void TzuvXMLDocument::StringToDOM(const std::string& sXML) {
+  if (sXML.empty()) throw EAccessViolation("Empty string.");
+  ParseAndBind(sXML, true, true);
+}
+
+void TzuvXMLDocument::StringToDOM(const char* sXML) { StringToDOM(std::string_view(sXML)); }
 
 std::string TzuvXMLDocument::DOMToString() const { return platform::AnsiToUtf8(WriteDom()); }
 

@@ -100,6 +100,9 @@ class TzuvXMLDocument {
   // bytes (an HTTP answer read as bytes) is parsed as those bytes. Empty text:
   // EAccessViolation "Empty string.".
   void StringToDOM(std::string_view sXML);
+  // The same; the text of a string is read where it is (no copy of a large answer is made).
+  void StringToDOM(const std::string& sXML);
+  void StringToDOM(const char* sXML);
   // The written document's UTF-8 bytes, each read as an ANSI character.
   std::string DOMToString() const;
   // The written document's bytes as they go to a file (UTF-8).
@@ -121,7 +124,9 @@ class TzuvXMLDocument {
   void SetSaveRetryDelayMs(int ms) { FSaveRetryDelayMs = ms; }
 
  private:
-  void ParseAndBind(std::string_view bytes);
+  // The bytes, or with textForm the text form of them (see StringToDOM), parsed and bound;
+  // terminated: a NUL byte follows them.
+  void ParseAndBind(std::string_view bytes, bool textForm = false, bool terminated = false);
   std::string WriteDom() const;
   static std::string NormalizeDocPath(std::string_view path, std::string_view rootName);
 

@@ -5,6 +5,8 @@
 #include <libxml/xmlerror.h>
 #include <libxml/xmlsave.h>
 
+#include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -187,15 +189,45 @@ void ImpliedWhereTheDefaultWasDropped(xmlDocPtr doc) {
 
 }  // namespace
 
-xmlDocPtr ParseDocument(std::string_view bytes) {
+namespace {
+
+std::unique_ptr<xmlParserCtxt, CtxtFree> NewParserContext(ParseMessages& messages) {
   SetUpParser();
-  if (bytes.size() > static_cast<std::size_t>(INT_MAX)) Fail({"document too large"});
   std::unique_ptr<xmlParserCtxt, CtxtFree> ctxt(xmlNewParserCtxt());
   if (!ctxt) throw std::bad_alloc();
-  ParseMessages messages;
   ctxt->_private = &messages;
   ctxt->sax->serror = CollectError;
   ctxt->sax->initialized = XML_SAX2_MAGIC;
+  return ctxt;
+}
+
+// The checks every parsed document passes; false when it is too deep.
+bool WithinDepth(xmlDocPtr doc) {
+  // The parser counts the elements of an entity's text from the entity on, so only a
+  // document with a DTD can end up deeper than it allows.
+  return doc->intSubset == nullptr || SubtreeElementDepth(xmlDocGetRootElement(doc)) <= kXmlMaxDepth;
+}
+
+// Whether libxml2 took the bytes for the characters they are in UTF-8: no encoding or UTF-8
+// declared, or ASCII bytes in an encoding whose lower half is ASCII.
+bool ReadAsUtf8(xmlDocPtr doc, std::string_view bytes) {
+  if (doc->encoding == nullptr) return true;
+  std::string declared(reinterpret_cast<const char*>(doc->encoding));
+  for (char& c : declared) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (declared == "UTF-8" || declared == "UTF8") return true;
+  const bool asciiAgrees = declared == "US-ASCII" || declared == "ASCII" || declared == "LATIN1" ||
+                           declared.starts_with("ISO-8859-") || declared.starts_with("ISO8859-") ||
+                           declared.starts_with("WINDOWS-125") || declared.starts_with("CP125");
+  return asciiAgrees && std::all_of(bytes.begin(), bytes.end(),
+                                    [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+}  // namespace
+
+xmlDocPtr ParseDocument(std::string_view bytes) {
+  if (bytes.size() > static_cast<std::size_t>(INT_MAX)) Fail({"document too large"});
+  ParseMessages messages;
+  std::unique_ptr<xmlParserCtxt, CtxtFree> ctxt = NewParserContext(messages);
   xmlDocPtr doc = xmlCtxtReadMemory(ctxt.get(), bytes.data(), static_cast<int>(bytes.size()),
                                     nullptr, nullptr, kParseOptions);
   if (doc == nullptr || !ctxt->wellFormed) {
@@ -203,14 +235,31 @@ xmlDocPtr ParseDocument(std::string_view bytes) {
     if (messages.lines.empty()) messages.lines.push_back("the document is not well-formed");
     Fail(messages.lines);
   }
-  // The parser counts the elements of an entity's text from the entity on, so only a
-  // document with a DTD can end up deeper than it allows.
-  if (doc->intSubset != nullptr && SubtreeElementDepth(xmlDocGetRootElement(doc)) > kXmlMaxDepth) {
+  if (!WithinDepth(doc)) {
     xmlFreeDoc(doc);
     Fail({fmt::format("elements nested deeper than {} levels", kXmlMaxDepth)});
   }
   ImpliedWhereTheDefaultWasDropped(doc);
   return doc;
+}
+
+xmlDocPtr ParseTerminatedDocument(std::string_view bytes) {
+  // libxml2 reads a text that ends with a NUL where it is, as UTF-8; the bytes it is handed
+  // otherwise it copies first. Whatever that reading does not take as ParseDocument would
+  // (another encoding, a NUL inside, a fault) is parsed again by ParseDocument, which also
+  // reports any fault.
+  if (bytes.size() <= static_cast<std::size_t>(INT_MAX) && bytes.find('\0') == std::string_view::npos) {
+    ParseMessages messages;
+    std::unique_ptr<xmlParserCtxt, CtxtFree> ctxt = NewParserContext(messages);
+    xmlDocPtr doc = xmlCtxtReadDoc(ctxt.get(), reinterpret_cast<const xmlChar*>(bytes.data()), nullptr,
+                                   nullptr, kParseOptions);
+    if (doc != nullptr && ctxt->wellFormed && ReadAsUtf8(doc, bytes) && WithinDepth(doc)) {
+      ImpliedWhereTheDefaultWasDropped(doc);
+      return doc;
+    }
+    if (doc != nullptr) xmlFreeDoc(doc);
+  }
+  return ParseDocument(bytes);
 }
 
 std::string WriteNode(xmlNodePtr node) {

@@ -20,6 +20,9 @@ inline const xmlChar* X(const std::string& s) { return reinterpret_cast<const xm
 // A document that is not well-formed raises EParserException "Parser error."; the parser's
 // messages go to the process log.
 xmlDocPtr ParseDocument(std::string_view bytes);
+// The same for bytes followed by a NUL byte (those of a std::string are): a document in UTF-8
+// is then read where it is, without the copy that ParseDocument has libxml2 make.
+xmlDocPtr ParseTerminatedDocument(std::string_view bytes);
 
 // The node written as UTF-8 without a byte-order mark: a document with its XML declaration
 // (version kept, encoding UTF-8, standalone only when declared), every LF as CR LF, no

@@ -14,11 +14,6 @@
 
 namespace zuv {
 
-namespace {
-
-
-}  // namespace
-
 TActivityService ReadActivityService(TSettingsObj& settings) {
   TActivityService service;
   service.address = settings.ReadString(kActivitySection, "ActivityURI");
@@ -65,8 +60,10 @@ std::string BuildActivityReport(std::string_view password, std::string_view p1,
   return doc.DOMToString();
 }
 
-std::string PostActivityReport(std::string_view address, std::string_view report) {
+std::string PostActivityReport(std::string_view address, std::string_view report,
+                               long receiveTimeoutMs) {
   TXmlHttpRequestObject request(false);
+  request.SetTimeouts(0, request.ConnectTimeoutMs(), request.SendTimeoutMs(), receiveTimeoutMs);
   try {
     request.Open("POST", std::string(address), false, {}, {});
     request.Send(std::string(report));

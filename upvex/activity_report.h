@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/http_client.h"
+
 namespace zuv {
 
 class TSettingsObj;
@@ -34,8 +36,11 @@ std::string BuildActivityReport(std::string_view password, std::string_view p1,
 
 // Posts the report synchronously; the answer's text for status 200 ("Activity logged." is
 // logged), else the logged failure text. A request that gets no answer raises EHttpError
-// "The activity report could not be posted to <address>: <reason>".
-std::string PostActivityReport(std::string_view address, std::string_view report);
+// "The activity report could not be posted to <address>: <reason>"; so does one whose whole
+// answer is not in within the receive time-out (the request object's default unless given)
+// from the moment the report is sent, however the service trickles its bytes.
+std::string PostActivityReport(std::string_view address, std::string_view report,
+                               long receiveTimeoutMs = kDefaultReceiveTimeoutMs);
 
 // Logs the exception and, with an address, posts the exception report.
 void ReportException(std::string_view address, std::string_view password,

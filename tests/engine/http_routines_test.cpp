@@ -38,6 +38,7 @@
 #include "platform/process.h"
 #include "support/endless_answer.h"
 #include "support/temp_dir.h"
+#include "support/trickling_answer.h"
 
 namespace zuv {
 namespace {
@@ -117,20 +118,27 @@ class PeerControl {
   bool released_ = false;
 };
 
+// A socket that listens on 127.0.0.1 at a port the system chooses (set in `port`, which
+// stays 0 when there is none).
+int ListenOnLoopback(int& port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
+      ::listen(fd, 8) == 0 && ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0)
+    port = ntohs(address.sin_port);
+  return fd;
+}
+
 // A peer that takes connections (the system's listen queue does) and then never reads nor
 // answers: a service that accepts and stays silent. After 10 s it closes, which resets the
 // connections, so that a client without a working limit fails the test instead of hanging.
 class SilentPeer {
  public:
   SilentPeer() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    if (fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
-        ::listen(fd_, 8) == 0 && ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) == 0)
-      port_ = ntohs(address.sin_port);
+    fd_ = ListenOnLoopback(port_);
     watchdog_ = std::thread([this] {
       std::unique_lock lock(mutex_);
       cv_.wait_for(lock, std::chrono::seconds(10), [this] { return done_; });
@@ -165,6 +173,51 @@ class SilentPeer {
   std::condition_variable cv_;
   bool done_ = false;
   std::thread watchdog_;
+};
+
+// A peer that takes the first connection and reads what comes in 64 KiB every 200 ms: a
+// service that takes a request body so slowly that it never pauses long enough for a
+// per-byte time-out. After 10 s it closes, so that a client without a working limit fails
+// the test instead of hanging.
+class SlowReaderPeer {
+ public:
+  SlowReaderPeer() {
+    fd_ = ListenOnLoopback(port_);
+    reader_ = std::thread([this] { Read(); });
+  }
+  ~SlowReaderPeer() {
+    done_ = true;
+    reader_.join();
+    if (fd_ >= 0) ::close(fd_);
+  }
+  SlowReaderPeer(const SlowReaderPeer&) = delete;
+  SlowReaderPeer& operator=(const SlowReaderPeer&) = delete;
+
+  std::string Url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + path;
+  }
+  int Port() const { return port_; }
+
+ private:
+  void Read() {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    timeval wait{0, 100 * 1000};
+    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    int connection = -1;
+    while (connection < 0 && !done_ && std::chrono::steady_clock::now() < end)
+      connection = ::accept(fd_, nullptr, nullptr);
+    std::string buffer(64 * 1024, '\0');
+    while (connection >= 0 && !done_ && std::chrono::steady_clock::now() < end) {
+      if (::recv(connection, buffer.data(), buffer.size(), MSG_DONTWAIT) == 0) break;  // gone
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    if (connection >= 0) ::close(connection);
+  }
+
+  int fd_ = -1;
+  int port_ = 0;
+  std::atomic<bool> done_{false};
+  std::thread reader_;
 };
 
 // Records the requests the client performs, for the life of the object.
@@ -264,6 +317,16 @@ void AddRoutes(httplib::Server& server, PeerControl& control) {
                                control.Hold();
                                return false;
                              });
+  });
+  // 40 bytes announced, one every 200 ms: 8 s in all, never a pause of a second.
+  server.Get("/trickle", testsupport::TricklingAnswer(40, std::chrono::milliseconds(200)));
+  server.Post("/trickle", testsupport::TricklingAnswer(40, std::chrono::milliseconds(200)));
+  server.Get("/trickle-short", testsupport::TricklingAnswer(5, std::chrono::milliseconds(200)));
+  // An answer of 1 MiB of XML in ASCII, with its length announced.
+  server.Get("/large", [](const httplib::Request&, httplib::Response& res) {
+    std::string body = "<a>";
+    while (body.size() < (1u << 20)) body += "QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVo=\n";
+    res.set_content(body + "</a>", "text/xml; charset=UTF-8");
   });
   server.Post("/form", [](const httplib::Request& req, httplib::Response& res) {
     std::string out;
@@ -529,12 +592,32 @@ TEST_F(HttpRoutinesTest, AsynchronousOpenHasItsAnswerAfterSend) {
   EXPECT_EQ(R("[HTTPStatus()]"), "200");
 }
 
-TEST_F(HttpRoutinesTest, TransportFailuresReturnTheirMessage) {
+// A failure says what went wrong once: libcurl's detail where it adds something, else the
+// code's own text, with the system's reason for a refused connection (the caller names the
+// address already).
+TEST_F(HttpRoutinesTest, TransportFailuresReturnTheirMessageOnce) {
+  struct Case {
+    std::string url;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"http://127.0.0.1:1/", "Couldn't connect to server: Connection refused"},
+      {"http://[::1]:1/", "Couldn't connect to server: Connection refused"},
+      {"file:///etc/hostname", "Protocol \"file\" not supported or disabled in libcurl"},
+      {"http://127.0.0.1:99999/", "URL using bad/illegal format or missing URL"},
+      {"http://host.invalid/", "Could not resolve host: host.invalid"},
+  };
   ASSERT_EQ(R("[HTTPInit()]"), "1");
-  ASSERT_EQ(Open("GET", "http://127.0.0.1:1/"), "1");
-  EXPECT_EQ(Send().rfind("Couldn't connect to server", 0), 0u);
-  ASSERT_EQ(Open("GET", "file:///etc/hostname"), "1");
-  EXPECT_EQ(Send().rfind("Unsupported protocol", 0), 0u);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    ASSERT_EQ(Open("GET", c.url), "1");
+    EXPECT_EQ(Send(), c.message);
+  }
+  // Every family of requests says it the same way.
+  ASSERT_EQ(R("[HTTPIndyInit()]"), "1");
+  EXPECT_EQ(R("[HTTPIndyGet(\"http://127.0.0.1:1/\")]"), cases[0].message);
+  EXPECT_EQ(R("[HTTPDownloadURL(\"http://127.0.0.1:1/\"," + Quote(dir_.Path("x.bin")) + ")]"),
+            cases[0].message);
 }
 
 TEST_F(HttpRoutinesTest, CookieHeadersGoToTheServerObject) {
@@ -642,6 +725,55 @@ TEST_F(HttpRoutinesTest, ClientSendAndReceiveLimitsAreSeparate) {
   const THttpResponse response = PerformHttpRequest(slow);
   release.join();
   EXPECT_EQ(response.body, "late");
+}
+
+// A peer that trickles its answer, a byte now and then, holds no request beyond the receive
+// time-out: it counts from the request, not from the last byte. An answer that comes in
+// time, however slowly, still arrives.
+TEST_F(HttpRoutinesTest, ATricklingAnswerEndsAtTheReceiveTimeoutCountedFromTheRequest) {
+  SetVar("APPVAR_Timeout_Receive", "1");
+  for (const char* method : {"GET", "POST"}) {
+    SCOPED_TRACE(method);
+    ASSERT_EQ(R("[HTTPInitServer()]"), "1");
+    ASSERT_EQ(Open(method, Url("/trickle")), "1");
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Send("report"), "The operation timed out");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  }
+
+  THttpRequest request;
+  request.url = Url("/trickle");
+  request.receiveTimeoutMs = 1000;
+  try {
+    PerformHttpRequest(request);
+    ADD_FAILURE() << "answered";
+  } catch (const EHttpError& e) {
+    EXPECT_STREQ(e.what(), "The operation timed out");
+  }
+  request.url = Url("/trickle-short");
+  request.receiveTimeoutMs = 5000;
+  EXPECT_EQ(PerformHttpRequest(request).body, std::string(5, 'x'));
+}
+
+// The same for a body that the peer takes a little at a time: the send time-out counts from
+// the moment the body starts to go out.
+TEST_F(HttpRoutinesTest, ABodyTakenSlowlyEndsAtTheSendTimeout) {
+  SlowReaderPeer peer;
+  ASSERT_GT(peer.Port(), 0);
+  THttpRequest post;
+  post.method = "POST";
+  post.url = peer.Url("/");
+  post.body.assign(64u << 20, 'x');
+  post.sendTimeoutMs = 1000;
+  post.receiveTimeoutMs = 0;
+  const auto start = std::chrono::steady_clock::now();
+  try {
+    PerformHttpRequest(post);
+    ADD_FAILURE() << "answered";
+  } catch (const EHttpError& e) {
+    EXPECT_STREQ(e.what(), "The operation timed out");
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
 // Requests that nothing gives time-outs still end: the Windows HTTP defaults apply.
@@ -810,6 +942,37 @@ TEST_F(HttpRoutinesTest, CertificatesAreVerifiedUnlessTheOptionIgnoresExactlyTho
 
 
 // --- The size of an answer
+
+// A large answer is held once by the texts a script makes of it: the request object's
+// bytes, the text and the bytes read as text (the same characters for an answer in ASCII)
+// share one text, and closing the request lets the answer go from the server object, which
+// stays for cookies and options.
+TEST_F(HttpRoutinesTest, ALargeAnswerIsHeldOnceByTheTextsMadeOfIt) {
+  ASSERT_EQ(R("[HTTPInitServer()]"), "1");
+  ASSERT_EQ(Open("GET", Url("/large")), "1");
+  ASSERT_EQ(Send(), "1");
+  EXPECT_EQ(R("[SetVar(\"answer\",[HTTPResponseText()])][SetVar(\"answerBytes\",[HTTPResponseBody()])]"), "");
+  TParserObj& parser = engine_->Parser();
+  ASSERT_GT(parser.VariableText("answer").size(), 1u << 20);
+  EXPECT_EQ(parser.VariableText("answer").data(), parser.VariableText("answerBytes").data());
+  EXPECT_EQ(R("[HTTPClose()]"), "");
+  ASSERT_NE(set_->ServerObject(), nullptr);
+  try {
+    (void)set_->ServerObject()->Status();
+    ADD_FAILURE() << "the closed request's answer is still held";
+  } catch (const std::exception& e) {
+    EXPECT_STREQ(e.what(), "The data necessary to complete this operation is not yet available.");
+  }
+  EXPECT_EQ(parser.GetVariable("answer").substr(0, 8), "<a>QUJDR");
+  EXPECT_EQ(parser.GetVariable("answer"), parser.GetVariable("answerBytes"));
+  // A plain request object in its place puts the server object's answer out of reach too.
+  ASSERT_EQ(R("[HTTPInitServer()]"), "1");
+  ASSERT_EQ(Open("GET", Url("/large")), "1");
+  ASSERT_EQ(Send(), "1");
+  ASSERT_EQ(R("[HTTPInit()]"), "1");
+  ASSERT_NE(set_->ServerObject(), nullptr);
+  EXPECT_THROW((void)set_->ServerObject()->Status(), platform::Exception);
+}
 
 // Every family of requests ends once the answer passes APPVAR_MaxAnswerSize, as soon as it
 // does (the endless peer has sent little more than the limit), and whether the body's

@@ -11,6 +11,7 @@
 #include "platform/exception.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/utf8.h"
 #include "support/engine_fixture.h"
 
 namespace zuv {
@@ -163,6 +164,49 @@ TEST_F(XmlRoutinesTest, BadInputGivesErrorsAndKeepsTheDocument) {
   EXPECT_EQ(Err("[StringToDOM(\"1\",{bad})]"), "Parser error.");
   EXPECT_EQ(Err("[LoadFromInputStream(\"1\",{bad})]"), "Parser error.");
   EXPECT_EQ(Body("1"), "<R><a>1</a></R>");
+}
+
+// A carrier's answer reaches StringToDOM as its bytes read as text, one character per byte:
+// the document's byte-order mark or declaration decides the encoding (UTF-8 when neither),
+// in any size, however the parser comes to read the bytes; a fault leaves the document as it
+// was.
+TEST_F(XmlRoutinesTest, AnswersParseFromTheirBytesInTheirOwnEncoding) {
+  std::string large = "<r><a>";
+  while (large.size() < 12'000'000) large += "QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVo=\n";
+  large += "END</a></r>";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string text;  // of r/a, or the error's message
+  };
+  const Case cases[] = {
+      {"ASCII", "<r><a>plain</a></r>", "plain"},
+      {"UTF-8 declared", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><r><a>Jos\xC3\xA9</a></r>", "Jos\xC3\xA9"},
+      {"UTF-8 undeclared", "<r><a>M\xC3\xBCller</a></r>", "M\xC3\xBCller"},
+      {"UTF-8 with its mark", "\xEF\xBB\xBF<r><a>M\xC3\xBCller</a></r>", "M\xC3\xBCller"},
+      {"Latin-1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r><a>Jos\xE9</a></r>", "Jos\xC3\xA9"},
+      {"ASCII declared Latin-1", "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?><r><a>plain</a></r>", "plain"},
+      {"Windows-1252", "<?xml version=\"1.0\" encoding=\"windows-1252\"?><r><a>\x80</a></r>", "\xE2\x82\xAC"},
+      {"labelled UTF-16, 8-bit content", "<?xml version=\"1.0\" encoding=\"UTF-16\"?><r><a>x</a></r>", "Parser error."},
+      {"not UTF-8, undeclared", "<r><a>caf\xE9</a></r>", "Parser error."},
+      {"NUL inside", std::string("<r><a>x\0y</a></r>", 18), "Parser error."},
+      {"text of 12 MB", large, large.substr(6, large.size() - 14)},  // one text node
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string alias = Doc("<r><a>before</a></r>");
+    Var("answerBytes", platform::utf8::BytesToText(c.bytes));
+    const std::string error = Err("[StringToDOM(\"" + alias + "\",{answerBytes})]");
+    const std::string text = R("[GetAbsoluteXMLData(\"" + alias + "\",\"r/a\")]");
+    if (c.text == "Parser error.") {
+      EXPECT_EQ(error, c.text);
+      EXPECT_EQ(text, "before");
+    } else {
+      EXPECT_EQ(error, "(no error, value )");
+      EXPECT_EQ(text.size(), c.text.size());
+      EXPECT_TRUE(text == c.text) << text.substr(0, 80);
+    }
+  }
 }
 
 // The document node keeps its one element, with nothing beside it but comments and

@@ -16,6 +16,7 @@
 #include "platform/codepage.h"
 #include "support/endless_answer.h"
 #include "support/temp_dir.h"
+#include "support/trickling_answer.h"
 
 namespace zuv {
 namespace {
@@ -135,6 +136,8 @@ class ActivityServiceTest : public ::testing::Test {
       res.set_content("try later", "text/plain");
     });
     server_.Post("/endless", endless_.Handler());
+    // 40 bytes, one every 200 ms: a service that never pauses a second, yet takes 8 s.
+    server_.Post("/trickle", testsupport::TricklingAnswer(40, std::chrono::milliseconds(200)));
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
     while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -237,6 +240,22 @@ TEST_F(ActivityServiceTest, AnAnswerWithoutEndEndsThePostAtTheDefaultLimit) {
   EXPECT_TRUE(Log().empty());
 }
 
+// A service that trickles its answer holds the run no longer than the receive time-out,
+// counted from the report: the post then fails as it does when the service is down.
+TEST_F(ActivityServiceTest, ATricklingServiceEndsThePostAtTheReceiveTimeout) {
+  const std::string report = BuildActivityReport(kPassword, "VENDORA", "two-way", "4711", "", "");
+  const auto start = std::chrono::steady_clock::now();
+  try {
+    PostActivityReport(Address("/trickle"), report, 1000);
+    FAIL() << "no error";
+  } catch (const EHttpError& error) {
+    EXPECT_EQ(std::string(error.what()), "The activity report could not be posted to " +
+                                             Address("/trickle") + ": The operation timed out");
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_TRUE(Log().empty());
+}
+
 TEST_F(ActivityServiceTest, RefusedConnectionRaisesAndLogsNothing) {
   const std::string address = Address();
   server_.stop();
@@ -249,7 +268,9 @@ TEST_F(ActivityServiceTest, RefusedConnectionRaisesAndLogsNothing) {
     const std::string message = error.what();
     EXPECT_EQ(message.rfind("The activity report could not be posted to " + address + ": ", 0), 0u)
         << message;
-    EXPECT_NE(message.find("Couldn't connect to server"), std::string::npos) << message;
+    // Said once: the address stands in the first part, the reason in the second.
+    EXPECT_EQ(message, "The activity report could not be posted to " + address +
+                           ": Couldn't connect to server: Connection refused");
   }
   EXPECT_TRUE(Log().empty());
 }

@@ -154,6 +154,11 @@ TEST(UploadPageTest, PlainTextIsWrappedAndLinesEndWithCrLf) {
   EXPECT_EQ(TUpvexInterface::BrowserPageBytes("<HTML>caf\xC3\xA9</HTML>"), "<HTML>caf\xE9</HTML>\r\n");
   const std::string utf8 = "<html><meta charset=\"UTF-8\">caf\xC3\xA9</html>";
   EXPECT_EQ(TUpvexInterface::BrowserPageBytes(utf8), utf8 + "\r\n");
+  // Tags and charset names in any letter case; every kind of line end; no empty last line.
+  EXPECT_EQ(TUpvexInterface::BrowserPageBytes("<?xml version='1.0' ENCODING='utf8'?><HtMl>\xC3\xA9\rx\r\n"),
+            "<?xml version='1.0' ENCODING='utf8'?><HtMl>\xC3\xA9\r\nx\r\n");
+  EXPECT_EQ(TUpvexInterface::BrowserPageBytes("<html><META CHARSET = Latin1>\xC3\xA9\n\n</html>"),
+            "<html><META CHARSET = Latin1>\xE9\r\n\r\n</html>\r\n");
 }
 
 TEST_F(UploadRoutinesTest, BrowserDataBecomesAPageFileThatTheBrowserShows) {

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QImage>
 #include <filesystem>
+#include <string_view>
 
 #include "carrier_service.h"
 #include "rater_settings.h"
@@ -101,7 +102,8 @@ TEST_F(UploadRunTest, ServiceFailuresAreShownAndTheWindowTellsTheStatus) {
          return std::make_unique<sample::TCarrierService>(options);
        },
        "carrier service"},
-      {"down", [] { return std::unique_ptr<sample::TCarrierService>(); }, "did not complete.\r\nCouldn't connect to server"},
+      {"down", [] { return std::unique_ptr<sample::TCarrierService>(); },
+       "did not complete.\r\nCouldn't connect to server: Connection refused"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -117,6 +119,11 @@ TEST_F(UploadRunTest, ServiceFailuresAreShownAndTheWindowTellsTheStatus) {
     EXPECT_EQ(Run({"carrierid=SAMPLE", "silent=1"}), 0);
     ASSERT_EQ(Messages().size(), 1u);
     EXPECT_NE(Messages()[0].find(c.message), std::string::npos) << Messages()[0];
+    if (!service) {
+      // Each thing said once: the address in the script's sentence, then the reason alone.
+      EXPECT_TRUE(std::string_view(Messages()[0]).ends_with(c.message)) << Messages()[0];
+      EXPECT_EQ(Messages()[0].find("127.0.0.1"), Messages()[0].rfind("127.0.0.1")) << Messages()[0];
+    }
     EXPECT_EQ(status_, "Communication not complete.");
     EXPECT_EQ(UserSettings("Upvexu.xml").find("SMQ-"), std::string::npos);
   }

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <exception>
@@ -13,7 +14,6 @@
 #include "platform/exception.h"
 #include "platform/files.h"
 #include "platform/paths.h"
-#include "platform/text_trim.h"
 #include "platform/utf8.h"
 #include "toolkit/page_control.h"
 #include "toolkit/web_browser.h"
@@ -26,8 +26,6 @@ namespace zuv {
 
 namespace {
 
-using platform::utf8::AsciiLowerCase;
-using platform::utf8::AsciiUpperCase;
 
 constexpr std::string_view kRoutinesLogPrefix = "(iiupvex_cpi) ";
 // How long CopyBrowser waits for a busy browser before it opens the page as it stands.
@@ -44,9 +42,8 @@ T* FindOwned(tk::TForm* form, std::string_view name) {
   return nullptr;
 }
 
-// Every "%13%" and CR LF as "<BR>".
-std::string WithLineBreaks(std::string_view text) {
-  std::string out;
+// Every "%13%" and CR LF of the text as "<BR>", appended to out.
+void AppendWithLineBreaks(std::string& out, std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
     if (text.substr(i, 4) == "%13%") {
       out += "<BR>";
@@ -58,19 +55,30 @@ std::string WithLineBreaks(std::string_view text) {
       out += text[i++];
     }
   }
-  return out;
+}
+
+char LowerAsciiLetter(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Where `key` (lower case) stands in the text from `from` on, ASCII letter case ignored; npos
+// when nowhere. A page can be as large as an answer: it is searched where it is.
+std::size_t FindIgnoringCase(std::string_view text, std::string_view key, std::size_t from = 0) {
+  if (from > text.size()) return std::string_view::npos;
+  const auto at = std::search(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(), key.begin(),
+                              key.end(), [](char a, char b) { return LowerAsciiLetter(a) == b; });
+  return at == text.end() ? std::string_view::npos : static_cast<std::size_t>(at - text.begin());
 }
 
 // True when the page names UTF-8 as its charset (a meta tag or an XML declaration).
 bool DeclaresUtf8(std::string_view page) {
-  const std::string lower = AsciiLowerCase(page);
   for (std::string_view key : {"charset", "encoding"}) {
-    for (std::size_t at = lower.find(key); at != std::string::npos; at = lower.find(key, at + 1)) {
+    for (std::size_t at = FindIgnoringCase(page, key); at != std::string_view::npos;
+         at = FindIgnoringCase(page, key, at + 1)) {
       std::size_t i = at + key.size();
-      while (i < lower.size() && (lower[i] == ' ' || lower[i] == '=' || lower[i] == '"' || lower[i] == '\''))
+      while (i < page.size() && (page[i] == ' ' || page[i] == '=' || page[i] == '"' || page[i] == '\''))
         ++i;
-      const std::string_view value = std::string_view(lower).substr(i, 5);
-      if (value == "utf-8" || value.substr(0, 4) == "utf8") return true;
+      const std::string_view value = page.substr(i, 5);
+      if (FindIgnoringCase(value, "utf-8") == 0 || FindIgnoringCase(value.substr(0, 4), "utf8") == 0)
+        return true;
     }
   }
   return false;
@@ -192,23 +200,32 @@ std::string TUpvexInterface::ClearSettings(const std::string& n, const TStringLi
 // --- Browsers and pages
 
 std::string TUpvexInterface::BrowserPageBytes(std::string_view text) {
-  std::string page;
-  if (AsciiUpperCase(platform::TrimView(text)).find("<HTML>") == std::string::npos) {
-    page = fmt::format("<HTML><BODY STYLE=\"font-family:Arial;font-size:12\">\r\n{}\r\n</BODY></HTML>",
-                       WithLineBreaks(text));
-  } else {
-    page = std::string(text);
+  // Made in one pass into the bytes that go to the file: the page can be as large as an answer.
+  std::string wrapped;
+  std::string_view page = text;
+  if (FindIgnoringCase(text, "<html>") == std::string_view::npos) {
+    wrapped = "<HTML><BODY STYLE=\"font-family:Arial;font-size:12\">\r\n";
+    AppendWithLineBreaks(wrapped, text);
+    wrapped += "\r\n</BODY></HTML>";
+    page = wrapped;
   }
-  // As a list of lines: every line (split at CR LF, LF or CR) ended by CR LF.
-  std::string lines;
+  // As a list of lines: every line (split at CR LF, LF or CR) ended by CR LF, in UTF-8 when
+  // the page says so, else in the ANSI code page.
+  const bool utf8 = DeclaresUtf8(page);
+  std::string bytes;
+  bytes.reserve(page.size() + page.size() / 64 + 2);
   for (std::size_t i = 0; i < page.size();) {
     const std::size_t end = page.find_first_of("\r\n", i);
-    lines.append(page, i, end == std::string::npos ? std::string::npos : end - i);
-    lines += "\r\n";
-    if (end == std::string::npos) break;
+    const std::string_view line = page.substr(i, end == std::string_view::npos ? std::string_view::npos : end - i);
+    if (utf8)
+      bytes += line;
+    else
+      bytes += platform::Utf8ToAnsi(line);
+    bytes += "\r\n";
+    if (end == std::string_view::npos) break;
     i = end + ((page[end] == '\r' && end + 1 < page.size() && page[end + 1] == '\n') ? 2 : 1);
   }
-  return DeclaresUtf8(lines) ? lines : platform::Utf8ToAnsi(lines);
+  return bytes;
 }
 
 void TUpvexInterface::ShowBrowserText(tk::TWebBrowser& browser, std::string_view text,
