@@ -5,12 +5,14 @@
 #include <netinet/in.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <string_view>
 #include <system_error>
 
@@ -25,6 +27,17 @@ constexpr std::size_t kReadPerRound = 256 * 1024;
 constexpr int kAcceptsPerRound = 64;
 // A freed buffer at least this large goes back to the system at once.
 constexpr std::size_t kTrimAfterBytes = 64 * 1024;
+
+// Descriptors kept free of connections: for the activity log, the settings, the sanitizers.
+constexpr std::size_t kSpareDescriptors = 32;
+
+// How many connections the process can hold open within its descriptor limit.
+std::size_t MostConnectionsOpen() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return SIZE_MAX;
+  const auto descriptors = static_cast<std::size_t>(limit.rlim_cur);
+  return descriptors > 2 * kSpareDescriptors ? descriptors - kSpareDescriptors : descriptors / 2;
+}
 
 const char* ReasonOfRefusal(int status) {
   switch (status) {
@@ -70,6 +83,7 @@ TConnectionReader::TConnectionReader(int listening, const TServerLimits& limits,
       FLimits(limits),
       FHandOver(std::move(handOver)),
       FLog(std::move(log)),
+      FMostOpen(MostConnectionsOpen()),
       FChunk(kReadChunkBytes) {}
 
 TConnectionReader::~TConnectionReader() { Stop(); }
@@ -137,18 +151,20 @@ void TConnectionReader::AcceptNew() {
     TOwnedFd socket(accept4(FListening, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_NONBLOCK | SOCK_CLOEXEC));
     if (!socket.Valid()) {
       if (errno == EINTR || errno == ECONNABORTED) continue;
-      // Out of descriptors: the oldest waiting connection makes room, or new clients wait in
-      // the backlog until a connection closes.
+      // Out of descriptors all the same: the oldest waiting connection makes room, or new
+      // clients wait in the backlog until a connection closes.
       if ((errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) && !MakeRoom(nullptr))
         PauseAccepting(true);
       return;
     }
     std::string address = ClientAddress(peer);
     const auto open = FOpenByAddress.find(address);
-    if (open != FOpenByAddress.end() && open->second >= std::max<std::size_t>(1, FLimits.connectionsPerAddress) &&
-        !MakeRoom(&address))
-      continue;  // every connection of the address is being answered: this one is refused
+    const bool addressFull =
+        open != FOpenByAddress.end() && open->second >= std::max<std::size_t>(1, FLimits.connectionsPerAddress);
+    if ((addressFull && !MakeRoom(&address)) || (FOpen >= FMostOpen && !MakeRoom(nullptr)))
+      continue;  // every connection that could make room is being answered: this one is refused
     ++FOpenByAddress[address];
+    ++FOpen;
     Watch(std::make_unique<TClientConnection>(std::move(socket), std::move(address), FNextOrder++));
   }
 }
@@ -307,6 +323,7 @@ void TConnectionReader::Close(TWaiting& waiting) {
 void TConnectionReader::Forget(const std::string& address) {
   if (const auto open = FOpenByAddress.find(address); open != FOpenByAddress.end() && --open->second == 0)
     FOpenByAddress.erase(open);
+  --FOpen;
   PauseAccepting(false);
 }
 

@@ -9,11 +9,13 @@
 // connection before it is whole. A request that could only grow past the size limits gets
 // 413, 414 or 431 at once. A connection that starts no request within the idle time-out is
 // closed. After such an answer the reader takes what the client still sends for a short time
-// (so that the answer is not lost to a reset) and closes the connection. One client address
-// holds at most connectionsPerAddress connections: a new one makes room by closing that
-// address's oldest connection still waiting for (the rest of) a request, with 503 when part of
-// one had come; likewise when the process has no file descriptor left, and when the bytes
-// buffered for all requests reach bufferedBytes (503 to the connection that would pass it).
+// (so that the answer is not lost to a reset) and closes the connection.
+//
+// One client address holds at most connectionsPerAddress connections: a new one makes room by
+// closing that address's oldest connection still waiting for (the rest of) a request, with 503
+// when part of one had come. Likewise any client's when the connections would take the
+// process's last few file descriptors (a spare few stay for its files). The bytes buffered for
+// all requests stay within bufferedBytes: the connection that would pass it gets 503.
 #pragma once
 
 #include <atomic>
@@ -118,6 +120,8 @@ class TConnectionReader {
   std::unordered_map<int, TWaiting> FWaiting;
   std::multimap<Clock::time_point, int> FDeadlines;
   std::unordered_map<std::string, std::size_t> FOpenByAddress;  // waiting or being answered
+  std::size_t FOpen = 0;
+  const std::size_t FMostOpen;  // within the process's descriptor limit
   std::size_t FBuffered = 0;
   std::uint64_t FNextOrder = 0;
   bool FAcceptPaused = false;

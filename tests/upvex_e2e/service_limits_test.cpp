@@ -170,9 +170,10 @@ TEST(SampleServiceSlowClients, ConnectionsThatSendOneByteDoNotKeepAPlainRequestW
   EXPECT_GE(flood.StillWaiting(), 250u);
 }
 
-TEST(SampleServiceSlowClients, OutOfFileDescriptorsTheOldestWaitingConnectionMakesRoom) {
-  // About 40 descriptors for connections; the one-byte connections would wait 30 s.
-  RunningService service({"--read-timeout", "30"}, {"/usr/bin/prlimit", "--nofile=48"});
+TEST(SampleServiceSlowClients, NearItsDescriptorLimitTheOldestWaitingConnectionMakesRoom) {
+  // Room for 64 connections besides the descriptors the service keeps spare; the one-byte
+  // connections would wait 30 s.
+  RunningService service({"--read-timeout", "30"}, {"/usr/bin/prlimit", "--nofile=96"});
   ASSERT_GT(service.Port(), 0) << service.Output();
   OneByteFlood flood(service.Port(), 10);
   ASSERT_TRUE(flood.AwaitHeld(80, 20s)) << "the service takes no more connections: " << flood.Held();
@@ -180,9 +181,9 @@ TEST(SampleServiceSlowClients, OutOfFileDescriptorsTheOldestWaitingConnectionMak
   const auto answer = GetWithinSeconds(service.Port());
   ASSERT_TRUE(answer) << httplib::to_string(answer.error());
   EXPECT_EQ(answer->status, 200);
-  // The oldest made room, answered 503; the newest still wait.
+  // The oldest made room (503); the newest still wait.
   const std::size_t waiting = flood.StillWaiting();
-  EXPECT_LT(waiting, 48u);
+  EXPECT_LE(waiting, 64u);
   EXPECT_GT(waiting, 0u);
 }
 
