@@ -5,12 +5,12 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <string_view>
 
 namespace sample {
 
@@ -18,25 +18,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How often a wait looks whether the server is stopping.
+// How often a wait to write looks whether the server is stopping.
 constexpr std::chrono::milliseconds kStopCheck{100};
+// A request at least this large is trimmed from the heap once answered: with many workers, the
+// freed pages of large requests would otherwise add up.
+constexpr std::size_t kTrimAfterRequestBytes = 64 * 1024;
 
-// Waits until the socket has the events (or was closed by the peer) before the deadline.
-// False at the deadline and when the server stops (its listening socket is gone).
-bool WaitForSocket(socket_t sock, short events, Clock::time_point deadline,
-                   const std::atomic<socket_t>& listening) {
-  for (;;) {
-    if (listening == INVALID_SOCKET) return false;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    if (left.count() <= 0) return false;
-    pollfd ready{sock, events, 0};
-    const int n = poll(&ready, 1, static_cast<int>(std::min(left, kStopCheck).count()));
-    if (n > 0) return true;
-    if (n < 0 && errno != EINTR) return false;
-  }
-}
-
-void AddressOf(socket_t sock, bool peer, std::string& ip, int& port) {
+void AddressOf(int sock, bool peer, std::string& ip, int& port) {
   sockaddr_storage address{};
   socklen_t length = sizeof address;
   auto* any = reinterpret_cast<sockaddr*>(&address);
@@ -54,58 +42,58 @@ void AddressOf(socket_t sock, bool peer, std::string& ip, int& port) {
   ip = text;
 }
 
-// One connection's stream: reads are buffered (the library reads request lines a byte at a
-// time) and end at the current request's deadline.
-class TDeadlineStream final : public httplib::Stream {
+// A whole request for the library to read, and the client's socket for the answer. Reading
+// never waits: the reader handed over the request only once it was whole.
+class TWholeRequestStream final : public httplib::Stream {
  public:
-  TDeadlineStream(socket_t sock, std::chrono::milliseconds writeTimeout, const std::atomic<socket_t>& listening)
-      : FSock(sock), FWriteTimeout(writeTimeout), FListening(listening) {}
+  TWholeRequestStream(int sock, std::string_view request, bool clientEnded, bool continueSent,
+                      std::chrono::milliseconds writeTimeout, const std::atomic<bool>& stopping)
+      : FSock(sock),
+        FRequest(request),
+        FClientEnded(clientEnded),
+        FSkipContinue(continueSent),
+        FWriteTimeout(writeTimeout),
+        FStopping(stopping) {}
 
-  // Whether a next request starts before the idle time-out.
-  bool AwaitRequest(Clock::time_point idleDeadline) {
-    return FBegin < FEnd || WaitForSocket(FSock, POLLIN, idleDeadline, FListening);
-  }
-  void StartRequest(Clock::time_point readDeadline) { FReadDeadline = readDeadline; }
-  // Whether a read failed (the deadline passed, the client closed or reset the connection):
-  // the rest of the connection is no longer in step with its requests.
-  bool ReadFailed() const { return FReadFailed; }
+  // Whether the library read the request to its end: else the connection is out of step.
+  bool ReadToTheEnd() const { return FRead == FRequest.size(); }
+  bool WriteFailed() const { return FWriteFailed; }
 
-  bool is_readable() const override {
-    if (FBegin < FEnd || WaitForSocket(FSock, POLLIN, FReadDeadline, FListening)) return true;
-    FReadFailed = true;
-    return false;
-  }
+  bool is_readable() const override { return FRead < FRequest.size(); }
   bool is_writable() const override {
-    return WaitForSocket(FSock, POLLOUT, Clock::now() + FWriteTimeout, FListening);
+    for (const auto deadline = Clock::now() + FWriteTimeout;;) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+      if (FStopping || left.count() <= 0) return false;
+      pollfd ready{FSock, POLLOUT, 0};
+      const int n = poll(&ready, 1, static_cast<int>(std::min(left, kStopCheck).count()));
+      if (n > 0) return true;
+      if (n < 0 && errno != EINTR) return false;
+    }
   }
 
   ssize_t read(char* ptr, size_t size) override {
-    if (FBegin == FEnd) {
-      if (!is_readable()) return -1;
-      ssize_t n;
-      do n = recv(FSock, FBuffer.data(), FBuffer.size(), 0);
-      while (n < 0 && errno == EINTR);
-      if (n <= 0) {
-        FReadFailed = true;
-        return n;
-      }
-      FBegin = 0;
-      FEnd = static_cast<std::size_t>(n);
-    }
-    const std::size_t count = std::min(size, FEnd - FBegin);
-    std::memcpy(ptr, FBuffer.data() + FBegin, count);
-    FBegin += count;
+    // Past the request there is only the end of a body that runs to the connection's end.
+    if (FRead == FRequest.size()) return FClientEnded ? 0 : -1;
+    const std::size_t count = std::min(size, FRequest.size() - FRead);
+    std::memcpy(ptr, FRequest.data() + FRead, count);
+    FRead += count;
     return static_cast<ssize_t>(count);
   }
 
   // Writes what the socket takes now (the library writes the rest), so that a client that
-  // stops reading is given up after the write time-out instead of blocking the worker.
+  // stops reading is given up after the write time-out.
   ssize_t write(const char* ptr, size_t size) override {
+    // The reader answered "100 Continue" before the body came; the library's comes too late.
+    if (std::exchange(FSkipContinue, false) && std::string_view(ptr, size) == kContinueAnswer)
+      return static_cast<ssize_t>(size);
     for (;;) {
-      if (!is_writable()) return -1;
+      if (!is_writable()) break;
       const ssize_t n = send(FSock, ptr, size, MSG_NOSIGNAL | MSG_DONTWAIT);
-      if (n >= 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) return n;
+      if (n >= 0) return n;
+      if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) break;
     }
+    FWriteFailed = true;
+    return -1;
   }
 
   void get_remote_ip_and_port(std::string& ip, int& port) const override { AddressOf(FSock, true, ip, port); }
@@ -113,42 +101,110 @@ class TDeadlineStream final : public httplib::Stream {
   socket_t socket() const override { return FSock; }
 
  private:
-  socket_t FSock;
+  int FSock;
+  std::string_view FRequest;
+  std::size_t FRead = 0;
+  bool FClientEnded;
+  bool FSkipContinue;
+  bool FWriteFailed = false;
   std::chrono::milliseconds FWriteTimeout;
-  const std::atomic<socket_t>& FListening;
-  Clock::time_point FReadDeadline = Clock::now();
-  mutable bool FReadFailed = false;
-  std::array<char, 4096> FBuffer{};
-  std::size_t FBegin = 0;
-  std::size_t FEnd = 0;
+  const std::atomic<bool>& FStopping;
 };
+
+// A socket listening on 127.0.0.1:port, without SO_REUSEPORT: that would let a second service
+// bind a port in use and take half of its requests.
+TOwnedFd ListenOnLoopback(int port) {
+  TOwnedFd sock(socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+  if (!sock.Valid()) return sock;
+  const int yes = 1;
+  setsockopt(sock.Get(), SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (bind(sock.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+      listen(sock.Get(), SOMAXCONN) != 0)
+    sock.Close();
+  return sock;
+}
 
 }  // namespace
 
 TBoundedServer::TBoundedServer(TServerLimits limits) : FLimits(limits) {
-  const std::size_t workers = std::max<std::size_t>(1, FLimits.workers);
-  // The library takes ownership of the queue it is given.
-  new_task_queue = [workers] { return new httplib::ThreadPool(workers); };
+  FRouter.set_payload_max_length(FLimits.sizes.body);
+  // What the answers' Keep-Alive header promises.
+  FRouter.set_keep_alive_max_count(std::max<std::size_t>(1, FLimits.requestsPerConnection));
+  FRouter.set_keep_alive_timeout(std::chrono::ceil<std::chrono::seconds>(FLimits.idleTimeout).count());
 }
 
-bool TBoundedServer::process_and_close_socket(socket_t sock) {
-  bool served = false;
-  {
-    TDeadlineStream stream(sock, FLimits.writeTimeout, svr_sock_);
-    for (std::size_t left = std::max<std::size_t>(1, FLimits.requestsPerConnection); left > 0; --left) {
-      if (!stream.AwaitRequest(Clock::now() + FLimits.idleTimeout)) break;
-      stream.StartRequest(Clock::now() + FLimits.requestReadTimeout);
-      bool closed = false;
-      served = process_request(stream, left == 1, closed, nullptr);
-      if (!served || closed || stream.ReadFailed()) break;
-    }
+TBoundedServer::~TBoundedServer() { Stop(); }
+
+void TBoundedServer::SetLogger(httplib::Logger logger) {
+  FLogger = logger;
+  FRouter.set_logger(std::move(logger));
+}
+
+int TBoundedServer::Start(int port) {
+  if (FReader) return 0;
+  FListening = ListenOnLoopback(port);
+  sockaddr_in bound{};
+  socklen_t length = sizeof bound;
+  if (!FListening.Valid() || getsockname(FListening.Get(), reinterpret_cast<sockaddr*>(&bound), &length) != 0)
+    return 0;
+  FWorkers = std::make_unique<httplib::ThreadPool>(std::max<std::size_t>(1, FLimits.workers));
+  FReader = std::make_unique<TConnectionReader>(
+      FListening.Get(), FLimits,
+      [this](TWholeRequest request) {
+        // The library's queue takes copyable tasks only.
+        auto shared = std::make_shared<TWholeRequest>(std::move(request));
+        FWorkers->enqueue([this, shared] { Answer(std::move(*shared)); });
+      },
+      [this](const std::string& method, const std::string& target, int status) {
+        LogReaderAnswer(method, target, status);
+      });
+  FReader->Start();
+  return ntohs(bound.sin_port);
+}
+
+void TBoundedServer::Stop() {
+  FStopping = true;
+  if (FReader) FReader->Stop();
+  FListening.Close();
+  if (FWorkers) {
+    FWorkers->shutdown();
+    FWorkers.reset();
   }
-  shutdown(sock, SHUT_RDWR);
-  close(sock);
-  // A large request's documents are freed into this worker's own heap, which keeps them;
-  // with many workers that would add up to a large request's peak for each of them.
-  malloc_trim(0);
-  return served;
+  FReader.reset();
+  FStopping = false;
+}
+
+void TBoundedServer::Answer(TWholeRequest request) {
+  TClientConnection& connection = *request.connection;
+  const bool last = connection.served + 1 >= std::max<std::size_t>(1, FLimits.requestsPerConnection);
+  bool keepOpen = false;
+  {
+    TWholeRequestStream stream(connection.socket.Get(), request.bytes, connection.ended && connection.unread.empty(),
+                               request.continueSent, FLimits.writeTimeout, FStopping);
+    bool closed = false;
+    const bool answered = FRouter.process_request(stream, last, closed, nullptr);
+    keepOpen = answered && !closed && !last && !connection.ended && stream.ReadToTheEnd() && !stream.WriteFailed();
+  }
+  ++connection.served;
+  const bool large = request.bytes.size() >= kTrimAfterRequestBytes;
+  std::string().swap(request.bytes);
+  if (large) malloc_trim(0);
+  FReader->GiveBack(std::move(request.connection), keepOpen);
+}
+
+void TBoundedServer::LogReaderAnswer(const std::string& method, const std::string& target, int status) const {
+  if (!FLogger) return;
+  httplib::Request request;
+  request.method = method;
+  request.target = target;
+  request.path = httplib::detail::decode_url(target.substr(0, target.find('?')), false);
+  httplib::Response response;
+  response.status = status;
+  FLogger(request, response);
 }
 
 }  // namespace sample

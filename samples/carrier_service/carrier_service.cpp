@@ -2,11 +2,8 @@
 
 #include <httplib.h>
 
-#include <sys/socket.h>
-
 #include <atomic>
 #include <stdexcept>
-#include <thread>
 
 #include "activity_desk.h"
 #include "bounded_server.h"
@@ -34,13 +31,6 @@ bool IsKeyForm(const std::string& key) {
   return true;
 }
 
-// The library's default also sets SO_REUSEPORT, which lets a second service bind a port that
-// is in use and take half of its requests; a busy port must refuse the bind instead.
-void ReuseAddressOnly(socket_t sock) {
-  int yes = 1;
-  setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-}
-
 void Send(httplib::Response& res, const TServiceAnswer& answer) {
   res.status = answer.status;
   res.set_content(answer.body, answer.contentType.c_str());
@@ -60,6 +50,7 @@ struct TCarrierService::Impl {
   static TServerLimits Limits(const TCarrierServiceOptions& options) {
     TServerLimits limits;
     limits.requestReadTimeout = options.requestReadTimeout;
+    limits.sizes.body = kMaxBodyBytes;
     return limits;
   }
 
@@ -79,34 +70,33 @@ struct TCarrierService::Impl {
   }
 
   void Route() {
-    server.set_socket_options(ReuseAddressOnly);
-    server.set_payload_max_length(kMaxBodyBytes);
-    server.Post("/acord/quote", [this](const httplib::Request& req, httplib::Response& res) {
+    httplib::Server& routes = server.Routes();
+    routes.Post("/acord/quote", [this](const httplib::Request& req, httplib::Response& res) {
       if (garbage) return Send(res, kGarbage);
       if (!Accepts(req, res)) return;
       Send(res, quotes.Quote(req.body, "http://" + req.get_header_value("Host")));
     });
-    server.Get(R"(/quotes/([^/]+))", [this](const httplib::Request& req, httplib::Response& res) {
+    routes.Get(R"(/quotes/([^/]+))", [this](const httplib::Request& req, httplib::Response& res) {
       const auto page = quotes.QuotePage(req.matches[1]);
       if (!page) return Send(res, PlainAnswer(404, "No quote at that address."));
       res.set_content(*page, "text/html; charset=utf-8");
     });
-    server.Post("/vantora/roundtrip", [this](const httplib::Request& req, httplib::Response& res) {
+    routes.Post("/vantora/roundtrip", [this](const httplib::Request& req, httplib::Response& res) {
       if (garbage) return Send(res, kGarbage);
       if (!Accepts(req, res)) return;
       Send(res, roundTrips.Receive(req.body));
     });
-    server.Post("/webapps/ferrolink/svc/logger/log.aspx",
+    routes.Post("/webapps/ferrolink/svc/logger/log.aspx",
                 [this](const httplib::Request& req, httplib::Response& res) {
                   Send(res, activity.Report(req.body));
                 });
-    server.Get("/", [](const httplib::Request&, httplib::Response& res) {
+    routes.Get("/", [](const httplib::Request&, httplib::Response& res) {
       res.set_content("Sample carrier service: POST /acord/quote, GET /quotes/<address>, "
                       "POST /vantora/roundtrip, POST /webapps/ferrolink/svc/logger/log.aspx\n",
                       "text/plain; charset=utf-8");
     });
     if (options.onRequest)
-      server.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
+      server.SetLogger([this](const httplib::Request& req, const httplib::Response& res) {
         options.onRequest(req.method + " " + req.path + " " + std::to_string(res.status));
       });
   }
@@ -119,8 +109,8 @@ struct TCarrierService::Impl {
   std::atomic<bool> garbage;
   std::atomic<int> refused{0};
   TBoundedServer server;
-  std::thread thread;
   int port = 0;
+  bool serving = false;
 };
 
 TCarrierService::TCarrierService(TCarrierServiceOptions options) {
@@ -133,27 +123,20 @@ TCarrierService::TCarrierService(TCarrierServiceOptions options) {
 TCarrierService::~TCarrierService() { Stop(); }
 
 int TCarrierService::Start(int port) {
-  if (FImpl->thread.joinable()) return FImpl->port;
-  httplib::Server& server = FImpl->server;
-  int bound = -1;
-  if (port == 0)
-    bound = server.bind_to_any_port(kLocalHost);
-  else if (server.bind_to_port(kLocalHost, port))
-    bound = port;
+  if (FImpl->serving) return FImpl->port;
+  const int bound = FImpl->server.Start(port);
   if (bound <= 0)
     throw std::runtime_error("Cannot listen on " + std::string(kLocalHost) + ":" + std::to_string(port) +
                              " (is another program using the port?)");
   FImpl->port = bound;
-  FImpl->thread = std::thread([&server] { server.listen_after_bind(); });
-  // Until the loop runs, stop() would not reach it; requests already queue at the socket.
-  while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  FImpl->serving = true;
   return bound;
 }
 
 void TCarrierService::Stop() {
-  if (!FImpl || !FImpl->thread.joinable()) return;
-  FImpl->server.stop();
-  FImpl->thread.join();
+  if (!FImpl || !FImpl->serving) return;
+  FImpl->server.Stop();
+  FImpl->serving = false;
 }
 
 int TCarrierService::Port() const { return FImpl->port; }

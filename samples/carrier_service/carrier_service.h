@@ -10,11 +10,11 @@
 //
 // Signed requests are checked as request_signature.h describes, each signature taken once; a
 // refused signature gets 401 with the reason as text. A port in use is not shared: Start
-// raises. Only the newest quote pages are kept (keptQuotePages). Each request must arrive
-// whole within requestReadTimeout, or its client is disconnected, so slow clients cannot
-// hold the workers that the others need (bounded_server.h). Told to, the service answers
-// the signed routes with garbage (an HTML error page of a broken gateway) so clients can be
-// tested against it.
+// raises. Only the newest quote pages are kept (keptQuotePages). Requests are read without
+// holding a worker; each must arrive whole within requestReadTimeout of its first byte, or
+// its client gets 400 and is disconnected, so slow clients cannot keep the others waiting
+// (bounded_server.h, connection_reader.h). Told to, the service answers the signed routes
+// with garbage (an HTML error page of a broken gateway) so clients can be tested against it.
 #pragma once
 
 #include <chrono>

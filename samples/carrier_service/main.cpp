@@ -27,7 +27,7 @@ constexpr const char* kUsage =
     "  --activity-password-file FILE  activity reports' password (default: the rater folder's, else any)\n"
     "  --activity-log FILE            append a line for each activity report to FILE\n"
     "  --port N                       listen on 127.0.0.1:N, 0 for a free one (default 18471; printed first)\n"
-    "  --read-timeout SECONDS         disconnect a client whose request is not whole within SECONDS (default 10)\n"
+    "  --read-timeout SECONDS         answer 400 to a request not whole SECONDS after its first byte (default 10)\n"
     "  --garbage                      answer signed requests with a broken gateway's HTML page, to test clients\n"
     "  --quiet                        print no line for each request served\n"
     "  --help, -h                     print this text and end\n"

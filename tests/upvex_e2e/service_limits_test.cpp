@@ -1,12 +1,9 @@
-// The built sample carrier service against clients that are slow on purpose, and the quote
-// pages it serves: at addresses nobody can guess, and only the newest of them.
-#include <arpa/inet.h>
+// The built sample carrier service against clients that are slow on purpose or hold many
+// connections, the limits of its server on connections, and the quote pages it serves: at
+// addresses nobody can guess, and only the newest of them.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <memory>
 #include <regex>
@@ -14,66 +11,16 @@
 #include <thread>
 #include <vector>
 
+#include "bounded_server.h"
 #include "carrier_service.h"
 #include "support/program_run.h"
+#include "support/service_client.h"
 #include "support/service_program.h"
-#include "support/temp_dir.h"
 
 namespace e2e {
 namespace {
 
 using namespace std::chrono_literals;
-
-const std::string kServiceKey = "00112233445566778899aabbccddeeff";
-
-// A service started with a key file and the options, on a free port.
-class RunningService {
- public:
-  explicit RunningService(std::vector<std::string> options = {}) {
-    options.insert(options.end(), {"--key-file", keyFolder_.Write("key", kServiceKey + "\n"), "--port", "0", "--quiet"});
-    run_ = std::make_unique<ServiceRun>(ServiceProgram(), options);
-    port_ = run_->Port();
-  }
-  int Port() const { return port_; }
-  std::string Output() { return run_->OutputWith(""); }
-
- private:
-  testsupport::TempDir keyFolder_;
-  std::unique_ptr<ServiceRun> run_;
-  int port_ = 0;
-};
-
-// A connection to 127.0.0.1 that sends what it is told, a piece at a time.
-class RawConnection {
- public:
-  explicit RawConnection(int port) : fd_(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    connected_ = connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  }
-  ~RawConnection() { close(fd_); }
-  RawConnection(const RawConnection&) = delete;
-  RawConnection& operator=(const RawConnection&) = delete;
-
-  bool Connected() const { return connected_; }
-  void Send(const std::string& bytes) { (void)send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
-  // Whether the service closed the connection within the time; what it answered is dropped.
-  bool ClosedWithin(std::chrono::milliseconds limit) {
-    for (auto end = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < end;) {
-      pollfd ready{fd_, POLLIN, 0};
-      if (poll(&ready, 1, 50) <= 0) continue;
-      char buffer[1024];
-      if (recv(fd_, buffer, sizeof buffer, 0) <= 0) return true;
-    }
-    return false;
-  }
-
- private:
-  int fd_;
-  bool connected_ = false;
-};
 
 // Sends each connection its next piece every 200 ms until it is destroyed.
 class Trickle {
@@ -117,32 +64,188 @@ TEST(SampleServiceSlowClients, ClientsTricklingHeadersDoNotKeepAPlainRequestWait
   EXPECT_TRUE(Contains(answer->body, "POST /acord/quote")) << answer->body;
 }
 
-TEST(SampleServiceSlowClients, AClientThatDoesNotSendItsWholeRequestInTimeIsDisconnected) {
+TEST(SampleServiceSlowClients, ARequestNotWholeWhenTheReadTimeOutEndsGets400WhereverItStopped) {
   RunningService service({"--read-timeout", "2"});
   ASSERT_GT(service.Port(), 0) << service.Output();
   struct Case {
     const char* name;
     const char* start;
-    const char* piece;
+    const char* piece;  // sent every 200 ms; nullptr: nothing more is sent
   };
   const Case cases[] = {
-      {"header lines", "POST /acord/quote HTTP/1.1\r\nHost: 127.0.0.1\r\n", "X-Slow: 1\r\n"},
-      {"the body", "POST /acord/quote HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 100000\r\n\r\n<ACORD>", "<A/>"},
+      {"part of the request line", "GET /quo", nullptr},
+      {"the request line, trickled", "POST /acord/qu", "o"},
+      {"part of a header line", "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Par", nullptr},
+      {"header lines, trickled", "POST /acord/quote HTTP/1.1\r\nHost: 127.0.0.1\r\n", "X-Slow: 1\r\n"},
+      {"part of the body", "POST /acord/quote HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 100\r\n\r\n<ACORD>",
+       nullptr},
+      {"the body, trickled",
+       "POST /acord/quote HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 100000\r\n\r\n<ACORD>", "<A/>"},
   };
+  // All cases at once, so that they wait out one time-out together.
+  std::vector<std::unique_ptr<RawConnection>> connections;
+  std::vector<std::unique_ptr<Trickle>> trickles;
   for (const Case& c : cases) {
-    const auto started = std::chrono::steady_clock::now();
-    RawConnection connection(service.Port());
-    ASSERT_TRUE(connection.Connected()) << c.name;
-    connection.Send(c.start);
-    Trickle trickle({&connection}, c.piece);
-    EXPECT_TRUE(connection.ClosedWithin(60s)) << c.name << " still trickling after a minute";
-    EXPECT_GE(std::chrono::steady_clock::now() - started, 2s) << c.name << ": dropped before its time was up";
+    connections.push_back(std::make_unique<RawConnection>(service.Port()));
+    ASSERT_TRUE(connections.back()->Connected()) << c.name;
+    connections.back()->Send(c.start);
+    if (c.piece) trickles.push_back(std::make_unique<Trickle>(std::vector{connections.back().get()}, c.piece));
+  }
+  std::this_thread::sleep_for(1s);
+  for (std::size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_FALSE(connections[i]->HeardFrom()) << cases[i].name << ": answered before its time was up";
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const auto answer = connections[i]->AnswerUntilClosed(60s);
+    ASSERT_TRUE(answer) << cases[i].name << ": still open after a minute";
+    EXPECT_TRUE(answer->starts_with("HTTP/1.1 400 Bad Request\r\n")) << cases[i].name << ": " << *answer;
   }
   // A request sent whole is answered as ever.
   httplib::Client client("127.0.0.1", service.Port());
   const auto answer = client.Get("/");
   ASSERT_TRUE(answer);
   EXPECT_EQ(answer->status, 200);
+}
+
+// Eight clients that keep opening connections and send one byte on each, holding every one
+// open, until each holds its share.
+class OneByteFlood {
+ public:
+  OneByteFlood(int port, std::size_t share) {
+    for (std::vector<std::unique_ptr<RawConnection>>& mine : clients_)
+      threads_.emplace_back([this, port, share, &mine](std::stop_token stop) {
+        while (!stop.stop_requested() && mine.size() < share) {
+          auto connection = std::make_unique<RawConnection>(port);
+          if (!connection->Connected()) {
+            std::this_thread::sleep_for(10ms);
+            continue;
+          }
+          connection->Send("G");
+          mine.push_back(std::move(connection));
+          ++held_;
+        }
+      });
+  }
+  std::size_t Held() const { return held_; }
+  // Whether the clients hold `count` connections within the limit.
+  bool AwaitHeld(std::size_t count, std::chrono::seconds limit) const {
+    for (auto end = std::chrono::steady_clock::now() + limit; held_ < count && std::chrono::steady_clock::now() < end;)
+      std::this_thread::sleep_for(10ms);
+    return held_ >= count;
+  }
+  // Ends the opening; then how many of the connections the service has neither answered nor closed.
+  std::size_t StillWaiting() {
+    threads_.clear();
+    std::size_t waiting = 0;
+    for (auto& mine : clients_)
+      for (auto& connection : mine) waiting += !connection->HeardFrom();
+    return waiting;
+  }
+
+ private:
+  std::array<std::vector<std::unique_ptr<RawConnection>>, 8> clients_;
+  std::atomic<std::size_t> held_{0};
+  std::vector<std::jthread> threads_;  // last: stopped before the connections go
+};
+
+// GET / with a few seconds to connect and to answer.
+httplib::Result GetWithinSeconds(int port) {
+  httplib::Client client("127.0.0.1", port);
+  client.set_connection_timeout(5s);
+  client.set_read_timeout(5s);
+  return client.Get("/");
+}
+
+TEST(SampleServiceSlowClients, ConnectionsThatSendOneByteDoNotKeepAPlainRequestWaiting) {
+  RunningService service;
+  ASSERT_GT(service.Port(), 0) << service.Output();
+  OneByteFlood flood(service.Port(), 40);
+  ASSERT_TRUE(flood.AwaitHeld(250, 60s)) << flood.Held();
+
+  const auto answer = GetWithinSeconds(service.Port());
+  ASSERT_TRUE(answer) << "no answer while " << flood.Held()
+                      << " connections that sent one byte are open: " << httplib::to_string(answer.error());
+  EXPECT_EQ(answer->status, 200);
+  EXPECT_TRUE(Contains(answer->body, "POST /acord/quote")) << answer->body;
+  // It was answered while the flood held: its connections still wait for their time-out.
+  EXPECT_GE(flood.StillWaiting(), 250u);
+}
+
+TEST(SampleServiceSlowClients, NearItsDescriptorLimitTheOldestWaitingConnectionMakesRoom) {
+  // Room for 64 connections besides the descriptors the service keeps spare; the one-byte
+  // connections would wait 30 s.
+  RunningService service({"--read-timeout", "30"}, {"/usr/bin/prlimit", "--nofile=96"});
+  ASSERT_GT(service.Port(), 0) << service.Output();
+  OneByteFlood flood(service.Port(), 10);
+  ASSERT_TRUE(flood.AwaitHeld(80, 20s)) << "the service takes no more connections: " << flood.Held();
+
+  const auto answer = GetWithinSeconds(service.Port());
+  ASSERT_TRUE(answer) << httplib::to_string(answer.error());
+  EXPECT_EQ(answer->status, 200);
+  // The oldest made room (503); the newest still wait.
+  const std::size_t waiting = flood.StillWaiting();
+  EXPECT_LE(waiting, 64u);
+  EXPECT_GT(waiting, 0u);
+}
+
+// A server of the sample service's kind with the limits, serving "served" at GET /.
+class SmallServer {
+ public:
+  explicit SmallServer(const sample::TServerLimits& limits) : server_(limits) {
+    server_.Routes().Get("/", [](const httplib::Request&, httplib::Response& res) { res.set_content("served", "text/plain"); });
+    port_ = server_.Start(0);
+  }
+  int Port() const { return port_; }
+
+ private:
+  sample::TBoundedServer server_;
+  int port_ = 0;
+};
+
+constexpr const char* kPlainGet = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+
+TEST(SampleServiceConnectionLimits, ANewConnectionOfAnAddressAtItsCapClosesItsOldestWaitingOne) {
+  sample::TServerLimits limits;
+  limits.connectionsPerAddress = 4;
+  SmallServer server(limits);
+  ASSERT_GT(server.Port(), 0);
+  RawConnection silent(server.Port());
+  RawConnection first(server.Port());
+  RawConnection second(server.Port());
+  RawConnection third(server.Port());
+  first.Send("GET /a");
+  second.Send("GET /b");
+  third.Send("GET /c");
+
+  // The fifth: the oldest, which has sent nothing, is closed without a word.
+  RawConnection fifth(server.Port());
+  fifth.Send(kPlainGet);
+  EXPECT_TRUE(fifth.ReadUntil("served", 5s).ends_with("\r\n\r\nserved"));
+  EXPECT_EQ(silent.AnswerUntilClosed(5s), std::optional<std::string>(""));
+  // The sixth: the oldest waiting one now has sent part of a request, and is told 503.
+  RawConnection sixth(server.Port());
+  sixth.Send(kPlainGet);
+  EXPECT_TRUE(sixth.ReadUntil("served", 5s).ends_with("\r\n\r\nserved"));
+  const auto refused = first.AnswerUntilClosed(5s);
+  ASSERT_TRUE(refused);
+  EXPECT_TRUE(refused->starts_with("HTTP/1.1 503 Service Unavailable\r\n")) << *refused;
+  EXPECT_FALSE(second.HeardFrom());
+  EXPECT_FALSE(third.HeardFrom());
+}
+
+TEST(SampleServiceConnectionLimits, ARequestThatWouldPassTheBufferedBytesIsRefused) {
+  sample::TServerLimits limits;
+  limits.bufferedBytes = 4096;
+  SmallServer server(limits);
+  ASSERT_GT(server.Port(), 0);
+  RawConnection large(server.Port());
+  large.Send("POST / HTTP/1.1\r\nContent-Length: 100000\r\n\r\n" + std::string(8000, 'x'));
+  const auto refused = large.AnswerUntilClosed(5s);
+  ASSERT_TRUE(refused);
+  EXPECT_TRUE(refused->starts_with("HTTP/1.1 503 Service Unavailable\r\n")) << *refused;
+  // What it had buffered is given up: a plain request fits again.
+  RawConnection plain(server.Port());
+  plain.Send(kPlainGet);
+  EXPECT_TRUE(plain.ReadUntil("served", 5s).ends_with("\r\n\r\nserved"));
 }
 
 // The path of the page that a quote's answer links.
