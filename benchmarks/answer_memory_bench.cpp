@@ -7,9 +7,8 @@
 // - UpvexPeakForAnswer/0/0 is the baseline: the same upload with the quote alone (a few KiB).
 // - UpvexPeakForAnswer/10/0 and /40/0: answers of 10 and 40 MiB, all ASCII.
 // - UpvexPeakForAnswer/10/1 and /40/1: the same with the insured's name in accented letters
-//   (UTF-8). The shipped script keeps the answer's text and its bytes read as text in two
-//   variables; for an answer that is not all ASCII these are two different texts, and the
-//   text of bytes becomes bytes again for the parser, so such an answer costs more.
+//   (UTF-8), so that the answer's bytes read as text differ from the bytes (the parser turns
+//   them back into bytes in their own buffer).
 //
 // Counters: peak_mb (the largest peak of the runs), answer_mb (the answer's size),
 // baseline_mb (the baseline's peak in this run) and answer_copies = (peak - baseline) /

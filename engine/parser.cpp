@@ -734,11 +734,20 @@ std::string_view TParserObj::VariableText(std::string_view sName) const {
 }
 
 void TParserObj::SetVariable(std::string_view sName, std::string_view sValue) {
+  SetVariableTo(sName, sValue);
+}
+
+void TParserObj::MoveIntoVariable(std::string_view sName, std::string&& sValue) {
+  SetVariableTo(sName, std::move(sValue));
+}
+
+template <class Value>
+void TParserObj::SetVariableTo(std::string_view sName, Value&& sValue) {
   const std::ptrdiff_t index = IndexOfVariable(sName);
   if (index >= 0) {
     TVariable& line = FVariableList[static_cast<std::size_t>(index)];
     line.Name.assign(sName);
-    line.Assign(sValue);
+    line.Assign(std::forward<Value>(sValue));
     return;
   }
   // The line is "name=value"; its name is the text before the first "=".
@@ -746,7 +755,7 @@ void TParserObj::SetVariable(std::string_view sName, std::string_view sValue) {
   const std::size_t eq = sName.find('=');
   if (eq == std::string_view::npos) {
     line.Name.assign(sName);
-    line.Assign(sValue);
+    line.Assign(std::forward<Value>(sValue));
   } else {
     line.Name.assign(sName.substr(0, eq));
     std::string value;

@@ -68,6 +68,9 @@ class TParserObj {
   // variables that share a value show the same characters.
   std::string_view VariableText(std::string_view sName) const;
   void SetVariable(std::string_view sName, std::string_view sValue);
+  // The same, taking the value's characters instead of copying them (sValue is then left
+  // empty, unless a large text equal to it is shared already).
+  void MoveIntoVariable(std::string_view sName, std::string&& sValue);
   // True when the owner's GetVar routine reads these variables, as the engine's does: a
   // routine argument that is nothing but a reference to a variable with a large value then
   // gets the value's characters lent for the call instead of a copy of them.
@@ -117,6 +120,8 @@ class TParserObj {
   void SetBuiltinVariables();
   void InitMessageLog();
   std::ptrdiff_t IndexOfVariable(std::string_view sName) const;
+  template <class Value>
+  void SetVariableTo(std::string_view sName, Value&& sValue);
   std::ptrdiff_t IndexOfPointer(std::string_view sName) const;
 
   // The resolver recurs once per nesting level through these; helpers that hold temporary

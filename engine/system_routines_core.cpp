@@ -101,7 +101,10 @@ std::string TzuvIISystem_cpII::GetVar(const std::string&, const TStringList& p) 
 }
 
 std::string TzuvIISystem_cpII::SetVar(const std::string&, const TStringList& p) {
-  Parser().SetVariable(p[0], p[1]);
+  // The argument list is the caller's own and routines only read it: the value moves into
+  // the variable instead of being copied (a large answer would otherwise be held twice). An
+  // argument lent by another variable is shared, never moved.
+  Parser().MoveIntoVariable(p[0], std::move(const_cast<std::string&>(p[1])));
   return {};
 }
 

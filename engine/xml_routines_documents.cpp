@@ -87,14 +87,24 @@ std::string TzuvXML_cpIII::DOMToString(const std::string&, const TStringList& p)
   return DocumentByAlias(p[0]).DOMToString();
 }
 
+namespace {
+
+// The argument list is the caller's own (routines only read it): the parse borrows the text's
+// buffer and gives it back unchanged, so a large answer is not held twice.
+void ParseArgumentInto(TzuvXMLDocument& doc, const std::string& text) {
+  doc.StringToDOMBorrowing(const_cast<std::string&>(text));
+}
+
+}  // namespace
+
 std::string TzuvXML_cpIII::StringToDOM(const std::string&, const TStringList& p) {
-  DocumentByAlias(p[0]).StringToDOM(p[1]);
+  ParseArgumentInto(DocumentByAlias(p[0]), p[1]);
   return {};
 }
 
 std::string TzuvXML_cpIII::LoadFromInputStream(const std::string& n, const TStringList& p) {
   ValidParamCount(n, 2, p);
-  DocumentByAlias(p[0]).StringToDOM(p[1]);
+  ParseArgumentInto(DocumentByAlias(p[0]), p[1]);
   return {};
 }
 

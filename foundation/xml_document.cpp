@@ -8,6 +8,7 @@
 #include <ostream>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -48,6 +49,59 @@ std::string BytesOfTextForm(std::string_view text) {
   }
   return bytes;
 }
+
+// Whether a UTF-8 text holds only characters below U+0100, some of them not ASCII: a text of
+// bytes one per character whose bytes differ from its own, and that turns into them and back
+// without loss (for such characters the ANSI code page and the C1 rule give the byte of the
+// character's own code).
+bool IsTextOfHighBytes(std::string_view text) {
+  bool high = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) continue;
+    if ((c != 0xC2 && c != 0xC3) || i + 1 == text.size() ||
+        (static_cast<unsigned char>(text[i + 1]) & 0xC0) != 0x80)
+      return false;
+    ++i;
+    high = true;
+  }
+  return high;
+}
+
+// A text of bytes turned into its bytes in its own buffer, a NUL after them, for the life of
+// the object; the destructor writes the text back from the bytes, last byte first (a byte's
+// character never takes fewer places than the byte).
+class TBytesInPlace {
+ public:
+  explicit TBytesInPlace(std::string& text) : text_(text) {
+    for (std::size_t r = 0; r < text_.size(); ++r) {
+      const auto c = static_cast<unsigned char>(text_[r]);
+      text_[count_++] = c < 0x80 ? static_cast<char>(c)
+                                 : static_cast<char>(((c & 0x1F) << 6) | (text_[++r] & 0x3F));
+    }
+    text_[count_] = '\0';
+  }
+  ~TBytesInPlace() {
+    std::size_t w = text_.size();
+    for (std::size_t r = count_; r-- > 0;) {
+      const auto b = static_cast<unsigned char>(text_[r]);
+      if (b < 0x80) {
+        text_[--w] = static_cast<char>(b);
+      } else {
+        text_[--w] = static_cast<char>(0x80 | (b & 0x3F));
+        text_[--w] = static_cast<char>(0xC0 | (b >> 6));
+      }
+    }
+  }
+  TBytesInPlace(const TBytesInPlace&) = delete;
+  TBytesInPlace& operator=(const TBytesInPlace&) = delete;
+
+  std::string_view Bytes() const { return std::string_view(text_.data(), count_); }
+
+ private:
+  std::string& text_;
+  std::size_t count_ = 0;
+};
 
 enum class FileKind { Missing, Regular, Other };
 
@@ -233,6 +287,12 @@ void TzuvXMLDocument::StringToDOM(const std::string& sXML) {
 }
 
 void TzuvXMLDocument::StringToDOM(const char* sXML) { StringToDOM(std::string_view(sXML)); }
+
+void TzuvXMLDocument::StringToDOMBorrowing(std::string& sXML) {
+  if (!IsTextOfHighBytes(sXML)) return StringToDOM(std::as_const(sXML));
+  const TBytesInPlace bytes(sXML);
+  ParseAndBind(bytes.Bytes(), false, true);
+}
 
 std::string TzuvXMLDocument::DOMToString() const { return platform::AnsiToUtf8(WriteDom()); }
 

@@ -103,6 +103,11 @@ class TzuvXMLDocument {
   // The same; the text of a string is read where it is (no copy of a large answer is made).
   void StringToDOM(const std::string& sXML);
   void StringToDOM(const char* sXML);
+  // The same, parsing a text of bytes (every character below U+0100: an HTTP answer read as
+  // bytes) in the string's own buffer: its characters become their bytes there for the parse
+  // and are given back unchanged before this returns or raises, so a large answer is not
+  // held a second time. Any other text is parsed as StringToDOM parses it.
+  void StringToDOMBorrowing(std::string& sXML);
   // The written document's UTF-8 bytes, each read as an ANSI character.
   std::string DOMToString() const;
   // The written document's bytes as they go to a file (UTF-8).

@@ -45,6 +45,13 @@ class ProbeSet : public Tzuv_cpI_InstructionInterface {
       cpI()->Parser().VariableListClear();
       return Note(p);
     });
+    // A large text of its own, like an answer read as bytes; its characters are noted.
+    AddRoutine("Make", [this](const std::string&, const TStringList&) {
+      std::string made(kSharedTextMinSize + 10, 'm');
+      made.back() = 'e';
+      made_ = made.data();
+      return made;
+    });
     AddRoutine("Fail", [](const std::string&, const TStringList&) -> std::string {
       throw std::runtime_error("failed on purpose");
     });
@@ -57,6 +64,7 @@ class ProbeSet : public Tzuv_cpI_InstructionInterface {
   }
 
   std::vector<TSeen> seen;
+  const char* made_ = nullptr;
 
  private:
   std::string Note(const TStringList& p) {
@@ -102,6 +110,23 @@ TEST_F(LargeValuesTest, VariablesThatHoldTheSameLargeTextHoldItOnce) {
   Parser().SetVariable("a", "same");
   Parser().SetVariable("b", "same");
   EXPECT_NE(At("a").data(), At("b").data());
+}
+
+// A large value made by a routine goes into the variable as it was made; one lent by another
+// variable is shared, and that variable keeps it, also when it is set to itself.
+TEST_F(LargeValuesTest, SetVarTakesAMadeValueAndSharesALentOne) {
+  EXPECT_EQ(Resolve("[SetVar(\"made\",[Make()])]"), "");
+  EXPECT_EQ(At("made").data(), probe_.made_);
+  EXPECT_EQ(At("made").size(), kSharedTextMinSize + 10);
+  EXPECT_EQ(At("made").back(), 'e');
+  const char* held = At("big").data();
+  for (const char* statement : {"[SetVar(\"copy\",{big})]", "[SetVar(\"big\",{big})]"}) {
+    SCOPED_TRACE(statement);
+    EXPECT_EQ(Resolve(statement), "");
+    EXPECT_EQ(Parser().GetVariable("big"), big_);
+    EXPECT_EQ(At("big").data(), held);
+  }
+  EXPECT_EQ(At("copy").data(), held);
 }
 
 TEST_F(LargeValuesTest, AReferenceArgumentGetsTheVariablesCharactersForTheCall) {

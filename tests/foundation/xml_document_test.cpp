@@ -113,6 +113,37 @@ TEST(XmlDocumentTest, TextFormHoldsTheUtf8BytesAsAnsiCharacters) {
   EXPECT_EQ(back.ReadField("/r"), "caf\xC3\xA9");
 }
 
+// A text parsed in its own buffer gives the document StringToDOM gives, or its message, and
+// is whole again afterwards, whichever way the parse went.
+TEST(XmlDocumentTest, ATextParsedInItsOwnBufferIsGivenBackUnchanged) {
+  const std::string kCases[] = {
+      "<r>plain</r>",
+      // Bytes one per character: Latin-1 declared, UTF-8 undeclared, C1 bytes of Windows-1252.
+      "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r>Jos\xC3\xA9 M\xC3\xBCller</r>",
+      "<r>Zo\xC3\x83\xC2\xAB Dvo\xC3\x85\xC2\x99\xC3\x83\xC2\xA1k</r>",
+      "<?xml version=\"1.0\" encoding=\"windows-1252\"?><r>\xC2\x80 \xC2\x9F \xC3\xBF</r>",
+      // A character above U+00FF (the text form of the euro sign): parsed the usual way.
+      "<?xml version=\"1.0\" encoding=\"windows-1252\"?><r>\xE2\x82\xAC</r>",
+      // Malformed: the same message, nothing bound.
+      "<r>Jos\xC3\xA9</x>",
+      "<r>\xC3\xA9",
+  };
+  for (const std::string& text : kCases) {
+    SCOPED_TRACE(text);
+    TzuvXMLDocument expected;
+    const std::string expectedMessage = MessageOf([&] { expected.StringToDOM(text); });
+    TzuvXMLDocument doc;
+    std::string borrowed = text;
+    const char* buffer = borrowed.data();
+    EXPECT_EQ(MessageOf([&] { doc.StringToDOMBorrowing(borrowed); }), expectedMessage);
+    EXPECT_EQ(borrowed, text);
+    EXPECT_EQ(borrowed.data(), buffer);
+    if (expectedMessage == "(no exception)") {
+      EXPECT_EQ(doc.DOMToBytes(), expected.DOMToBytes());
+    }
+  }
+}
+
 TEST(XmlDocumentTest, ProcessingInstructions) {
   TzuvXMLDocument doc;
   doc.StringToDOM("<?Proc a=1?><r/><?after b=2?>");

@@ -89,7 +89,7 @@ TEST_F(ShippedScripts, ThePageListsEveryAmountOfThePremium) {
   // The shipped quote's second driver is young: the premium holds a surcharge for her.
   ShippedScriptEngine& engine = SampleCarrier();
   ASSERT_EQ(UploadError(engine), "(no error)");
-  const std::string answer = engine.Var("answer");
+  const std::string answer = platform::utf8::TextToBytes(engine.Var("answerBytes"));
   EXPECT_NE(answer.find("<Amt>380.00</Amt>"), std::string::npos) << answer;
 
   const std::string page = engine.Var("page");
@@ -144,16 +144,15 @@ TEST_F(ShippedScripts, APageLinksOnlyWebAddressesAndQuotesItsAttributesWithDoubl
   };
   ShippedScriptEngine& engine = SampleCarrier();
   ASSERT_EQ(UploadError(engine), "(no error)");
-  const std::string answer = engine.Var("answer");
+  const std::string answer = platform::utf8::TextToBytes(engine.Var("answerBytes"));
   const std::size_t start = answer.find("<com.samplemutual_QuoteURL>");
   const std::size_t end = answer.find("</com.samplemutual_QuoteURL>");
   ASSERT_NE(end, std::string::npos) << answer;
   for (const Case& c : cases) {
     std::string escaped;
     for (char ch : std::string(c.url)) escaped += ch == '&' ? "&amp;" : ch == '<' ? "&lt;" : std::string(1, ch);
-    // The answer as the service would send it: as text for messages, as bytes for the parser.
+    // The answer as the service would send it, read as bytes.
     const std::string changed = answer.substr(0, start) + "<com.samplemutual_QuoteURL>" + escaped + answer.substr(end);
-    engine.SetVar("answer", changed);
     engine.SetVar("answerBytes", platform::utf8::BytesToText(changed));
     ASSERT_EQ(engine.ErrorOf("Carriers/SAMPLE/ReadAnswer"), "(no error)") << c.url;
     ASSERT_EQ(engine.ErrorOf("Carriers/SAMPLE/BuildPage"), "(no error)") << c.url;
