@@ -181,8 +181,11 @@ void SetEngineSwitches(bool engineLogging) {
   // says how Chromium should log.
   if (!engineLogging && !Mentions(switches, {"--enable-logging", "--disable-logging", "--log-level", "--v=", "--vmodule"}))
     switches += " --log-level=3";
-  // Last, so that it holds whatever came before: WebRTC sends no UDP at all (no STUN, no TURN
-  // over UDP), and would send TCP only through a proxy.
+  // Last, so that they hold whatever came before (Blink applies disabled features after
+  // enabled ones, and takes every list it is given). There is no WebTransport, whose QUIC
+  // datagrams reach any host and port past the request interceptor. WebRTC sends no UDP at all
+  // (no STUN, no TURN over UDP), and would send TCP only through a proxy.
+  switches += " --disable-blink-features=WebTransport";
   switches += " --force-webrtc-ip-handling-policy=disable_non_proxied_udp";
   qputenv("QTWEBENGINE_CHROMIUM_FLAGS", QByteArray::fromStdString(switches));
 }
