@@ -24,29 +24,60 @@ namespace tk {
 inline constexpr char kConnectionGuardScript[] = R"js(
 (function () {
   'use strict';
+  // This window's first, before anything else could fail.
+  var removed = ['RTCPeerConnection', 'webkitRTCPeerConnection', 'RTCIceTransport', 'WebTransport'];
+  for (var first = 0; first < removed.length; ++first) {
+    try { delete window[removed[first]]; } catch (e) {}
+  }
   var apply = Reflect.apply;
   var ownProperty = Object.getOwnPropertyDescriptor;
   var defineProperty = Object.defineProperty;
+  var toText = String;
+  var textIndexOf = String.prototype.indexOf;
+  var textSlice = String.prototype.slice;
   var weakHas = WeakSet.prototype.has;
   var weakAdd = WeakSet.prototype.add;
+  var mapGet = WeakMap.prototype.get;
+  var mapSet = WeakMap.prototype.set;
   var listen = EventTarget.prototype.addEventListener;
   var Observer = MutationObserver;
   var observe = MutationObserver.prototype.observe;
-  var windowDocument = ownProperty(window, 'document').get;
-  var windowLength = ownProperty(window, 'length').get;
-  var documentView = ownProperty(Document.prototype, 'defaultView').get;
+  function getterOf(holder, name) {
+    var property = holder && ownProperty(holder, name);
+    return property && property.get;
+  }
+  var windowDocument = getterOf(window, 'document');
+  var windowLength = getterOf(window, 'length');
+  var documentView = getterOf(Document.prototype, 'defaultView');
+  var createComment = Document.prototype.createComment;
+  var nodeKind = getterOf(Node.prototype, 'nodeType');
+  var nodeDocument = getterOf(Node.prototype, 'ownerDocument');
+  var nodeParent = getterOf(Node.prototype, 'parentNode');
+  var replaceChild = Node.prototype.replaceChild;
+  var elementMatches = Element.prototype.matches;
+  var elementFind = Element.prototype.querySelector;
+  var elementFindAll = Element.prototype.querySelectorAll;
+  var fragmentFind = DocumentFragment.prototype.querySelector;
+  var fragmentFindAll = DocumentFragment.prototype.querySelectorAll;
+  var listLength = getterOf(NodeList.prototype, 'length');
+  var listItem = NodeList.prototype.item;
+  var rangeStart = getterOf(AbstractRange.prototype, 'startContainer');
 
-  var removed = ['RTCPeerConnection', 'webkitRTCPeerConnection', 'RTCIceTransport', 'WebTransport'];
   var owners = ['HTMLIFrameElement', 'HTMLFrameElement', 'HTMLObjectElement', 'HTMLEmbedElement'];
+  var frameSelector = 'iframe, frame';
   // By document: a frame shows a fresh window object with each document.
   var guarded = new WeakSet();
+  // What guards the frames of each window, the same each time it is asked for.
+  var frameGuards = new WeakMap();
 
-  // The window of a window or a document; null for anything else, and for a window of
-  // another origin, which this page cannot reach into.
+  // The window of a window, a document, a node or a range; null for anything else, and for a
+  // window of another origin, which this page cannot reach into.
   function windowOf(thing) {
     if (!thing || (typeof thing !== 'object' && typeof thing !== 'function')) return null;
     try { apply(windowDocument, thing, []); return thing; } catch (e) {}
     try { return apply(documentView, thing, []); } catch (e) {}
+    try { return apply(documentView, apply(nodeDocument, thing, []), []); } catch (e) {}
+    try { return windowOf(apply(rangeStart, thing, [])); } catch (e) {}
     return null;
   }
 
@@ -58,17 +89,39 @@ inline constexpr char kConnectionGuardScript[] = R"js(
     for (var i = 0; i < removed.length; ++i) {
       try { delete w[removed[i]]; } catch (e) {}
     }
-    var guardFrames = function () { guardFramesOf(w); };
+    watch(w, doc);
     try {
-      // Frames a script inserts, at once; a load event, which a frame's first, empty document
-      // sends as it is inserted (before the insertion is reported), goes no further up than the
-      // document.
-      apply(listen, w, ['DOMNodeInserted', guardFrames, true]);
-      apply(listen, doc, ['load', guardFrames, true]);
       // Frames the parser inserts, before the next script.
-      apply(observe, new Observer(guardFrames), [doc, {__proto__: null, childList: true, subtree: true}]);
+      apply(observe, new Observer(frameGuard(w)), [doc, {__proto__: null, childList: true, subtree: true}]);
     } catch (e) {}
     try { guardReaches(w); } catch (e) {}
+  }
+
+  function frameGuard(w) {
+    var guardFrames = apply(mapGet, frameGuards, [w]);
+    if (!guardFrames) {
+      guardFrames = function () { guardFramesOf(w); };
+      apply(mapSet, frameGuards, [w, guardFrames]);
+    }
+    return guardFrames;
+  }
+
+  // Frames a script inserts, as soon as the insertion is reported; a load event, which a
+  // frame's first, empty document sends as it is inserted (before that), goes no further up
+  // than the document. Opening a document (document.open(), or a write after it has loaded)
+  // takes every listener off it and its window: they are put back after each (the same
+  // listener is never added twice).
+  function watch(w, doc) {
+    var guardFrames = frameGuard(w);
+    try {
+      apply(listen, w, ['DOMNodeInserted', guardFrames, true]);
+      apply(listen, doc, ['load', guardFrames, true]);
+    } catch (e) {}
+  }
+
+  function watchAgain(doc) {
+    var w = windowOf(doc);
+    if (w) watch(w, doc);
   }
 
   // Every frame of a window, at any depth (frames in shadow trees are reached through their
@@ -91,39 +144,124 @@ inline constexpr char kConnectionGuardScript[] = R"js(
     guardFramesOf(w);
   }
 
-  function replaceMethod(holder, name, after) {
+  // Calls original with self and args, then after(self, result), whatever happens.
+  function callThen(after) {
+    return function (original, self, args) {
+      var result;
+      try {
+        result = apply(original, self, args);
+      } finally {
+        try { after(self, result); } catch (e) {}
+      }
+      return result;
+    };
+  }
+
+  // Markup that a script writes runs its own scripts (and makes its custom elements) as the
+  // parser reads it, before the writer goes on: it is written up to each tag at a time, with
+  // the frames guarded in between. A write to a document no longer being read opens it first,
+  // which takes the listeners off: the empty write puts that first.
+  function writeInPieces(write, self, args, ending) {
+    var text = '';
+    for (var i = 0; i < args.length; ++i) text += toText(args[i]);
+    text += ending;
+    apply(write, self, ['']);
+    watchAgain(self);
+    for (var from = 0; from < text.length;) {
+      var next = apply(textIndexOf, text, ['<', from + 1]);
+      if (next < 0) next = text.length;
+      try {
+        apply(write, self, [apply(textSlice, text, [from, next])]);
+      } finally {
+        watchAgain(self);
+        guardWindowOf(self);
+      }
+      from = next;
+    }
+  }
+
+  function has(node, kind, selector) {
+    try {
+      return (kind === 1 && apply(elementMatches, node, [selector])) ||
+             !!apply(kind === 1 ? elementFind : fragmentFind, node, [selector]);
+    } catch (e) {
+      return false;
+    }
+  }
+
+  // A script that an insertion connects runs before the insertion is reported, and could reach
+  // a frame that the same insertion makes: such scripts wait (each behind a placeholder) until
+  // the insertion is done and its frames guarded.
+  function insertHoldingScripts(insert, self, args) {
+    var frames = false, scripts = false, i;
+    for (i = 0; i < args.length; ++i) {
+      var kind = 0;
+      try { kind = apply(nodeKind, args[i], []); } catch (e) {}
+      if (kind !== 1 && kind !== 11) continue;
+      frames = frames || has(args[i], kind, frameSelector);
+      scripts = scripts || has(args[i], kind, 'script');
+    }
+    if (!frames || !scripts) return apply(insert, self, args);
+    var nodes = {__proto__: null, length: args.length};
+    var held = {__proto__: null, length: 0};
+    var marks = {__proto__: null, length: 0};
+    var hold = function (script) {
+      var mark = apply(createComment, apply(nodeDocument, script, []), ['']);
+      var n = marks.length;
+      held[n] = script;
+      marks[n] = mark;
+      held.length = marks.length = n + 1;
+      return mark;
+    };
+    for (i = 0; i < args.length; ++i) {
+      var node = args[i];
+      var nodeKindHere = 0;
+      try { nodeKindHere = apply(nodeKind, node, []); } catch (e) {}
+      nodes[i] = node;
+      if (nodeKindHere === 1 && apply(elementMatches, node, ['script'])) {
+        nodes[i] = hold(node);
+      } else if (nodeKindHere === 1 || nodeKindHere === 11) {
+        var inside = apply(nodeKindHere === 1 ? elementFindAll : fragmentFindAll, node, ['script']);
+        var count = apply(listLength, inside, []);
+        for (var j = 0; j < count; ++j) {
+          var script = apply(listItem, inside, [j]);
+          var mark = hold(script);
+          apply(replaceChild, apply(nodeParent, script, []), [mark, script]);
+        }
+      }
+    }
+    try {
+      return apply(insert, self, nodes);
+    } finally {
+      guardWindowOf(self);
+      for (i = 0; i < marks.length; ++i) {
+        var parent = apply(nodeParent, marks[i], []);
+        if (parent) apply(replaceChild, parent, [held[i], marks[i]]);
+      }
+    }
+  }
+
+  function replaceMethod(holder, name, call) {
     var property = holder && ownProperty(holder, name);
     if (!property || typeof property.value !== 'function') return;
     var original = property.value;
     defineProperty(holder, name, {
       __proto__: null,
-      value: function () {
-        var result;
-        try {
-          result = apply(original, this, arguments);
-        } finally {
-          try { after(this, result); } catch (e) {}
-        }
-        return result;
-      },
+      value: function () { return call(original, this, arguments); },
       writable: property.writable,
       enumerable: property.enumerable,
       configurable: property.configurable
     });
   }
 
-  function replaceGetter(holder, name, after) {
+  function replaceAccessor(holder, name, callGet, callSet) {
     var property = holder && ownProperty(holder, name);
     if (!property || typeof property.get !== 'function') return;
-    var get = property.get;
+    var get = property.get, set = property.set;
     defineProperty(holder, name, {
       __proto__: null,
-      get: function () {
-        var got = apply(get, this, []);
-        try { after(this, got); } catch (e) {}
-        return got;
-      },
-      set: property.set,
+      get: callGet ? function () { return callGet(get, this, []); } : get,
+      set: set && callSet ? function (value) { callSet(set, this, [value]); } : set,
       enumerable: property.enumerable,
       configurable: property.configurable
     });
@@ -134,23 +272,44 @@ inline constexpr char kConnectionGuardScript[] = R"js(
     return constructor && constructor.prototype;
   }
 
-  // The ways a script reaches a window before any event could report it: what a writer has
-  // the parser insert, a window that open() opens or finds by name (document.open() with
-  // three arguments is window.open()), and a frame reached through its element.
+  // The ways a script of the window reaches a window before any event could report it: what a
+  // writer has the parser insert, what an insertion runs as it connects, a window that open()
+  // opens or finds by name (document.open() with three arguments is window.open()), and a
+  // frame reached through its element.
   function guardReaches(w) {
     var documents = prototypeOf(w, 'Document');
-    var afterWrite = function (self) { guardWindowOf(self); };
-    replaceMethod(documents, 'write', afterWrite);
-    replaceMethod(documents, 'writeln', afterWrite);
-    replaceMethod(documents, 'open', function (self, opened) { guardWindowOf(opened); guardWindowOf(self); });
-    replaceMethod(w, 'open', function (self, opened) { guardWindowOf(opened); });
-    var afterReach = function (self, reached) { guardWindowOf(reached); };
-    for (var i = 0; i < owners.length; ++i) {
+    var write = documents && ownProperty(documents, 'write');
+    if (write && typeof write.value === 'function') {
+      replaceMethod(documents, 'write', function (original, self, args) { writeInPieces(write.value, self, args, ''); });
+      replaceMethod(documents, 'writeln', function (original, self, args) { writeInPieces(write.value, self, args, '\n'); });
+    }
+    var afterOpen = function (self, opened) { guardWindowOf(opened); watchAgain(self); guardWindowOf(self); };
+    replaceMethod(documents, 'open', callThen(afterOpen));
+    replaceMethod(w, 'open', callThen(function (self, opened) { guardWindowOf(opened); }));
+    var afterReach = callThen(function (self, reached) { guardWindowOf(reached); });
+    var i;
+    for (i = 0; i < owners.length; ++i) {
       var owner = prototypeOf(w, owners[i]);
-      replaceGetter(owner, 'contentWindow', afterReach);
-      replaceGetter(owner, 'contentDocument', afterReach);
+      replaceAccessor(owner, 'contentWindow', afterReach, null);
+      replaceAccessor(owner, 'contentDocument', afterReach, null);
       replaceMethod(owner, 'getSVGDocument', afterReach);
     }
+    var insertions = [
+      ['Node', 'appendChild'], ['Node', 'insertBefore'], ['Node', 'replaceChild'],
+      ['Element', 'append'], ['Element', 'prepend'], ['Element', 'replaceChildren'],
+      ['DocumentFragment', 'append'], ['DocumentFragment', 'prepend'], ['DocumentFragment', 'replaceChildren'],
+      ['Document', 'append'], ['Document', 'prepend'], ['Document', 'replaceChildren'],
+      ['Element', 'before'], ['Element', 'after'], ['Element', 'replaceWith'],
+      ['CharacterData', 'before'], ['CharacterData', 'after'], ['CharacterData', 'replaceWith'],
+      ['DocumentType', 'before'], ['DocumentType', 'after'], ['DocumentType', 'replaceWith'],
+      ['Element', 'insertAdjacentElement'], ['Range', 'insertNode'],
+      ['HTMLSelectElement', 'add'], ['HTMLOptionsCollection', 'add']];
+    for (i = 0; i < insertions.length; ++i)
+      replaceMethod(prototypeOf(w, insertions[i][0]), insertions[i][1], insertHoldingScripts);
+    var setters = [['Document', 'body'], ['HTMLTableElement', 'caption'], ['HTMLTableElement', 'tHead'],
+                   ['HTMLTableElement', 'tFoot']];
+    for (i = 0; i < setters.length; ++i)
+      replaceAccessor(prototypeOf(w, setters[i][0]), setters[i][1], null, insertHoldingScripts);
   }
 
   guard(window);
