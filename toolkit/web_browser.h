@@ -3,7 +3,9 @@
 // control is first shown. OnBeforeNavigate2 runs before every navigation of the page (those
 // of Navigate and a person's clicks alike) and can cancel it; OnDocumentComplete runs when a
 // page has loaded, wherever redirects took it. A page's alert(), confirm(), prompt() and
-// leave-page question go to the program's dialog service (platform::Dialogs()).
+// leave-page question go to the program's dialog service (platform::Dialogs()). A page not
+// loaded from the web reaches no address by script and shows no object or embed element (what
+// such an element holds for that case shows instead).
 #pragma once
 
 #include <QImage>

@@ -3,16 +3,12 @@
 // server or a connection reaching the TCP one, whichever frame of the page makes it.
 #include <gtest/gtest.h>
 
-#include <QVariant>
-#include <QWidget>
 #include <ostream>
 #include <string>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
+#include "support/loopback_listener.h"
 #include "support/qt_wait.h"
 #include "support/temp_dir.h"
 #include "toolkit/form.h"
@@ -25,49 +21,6 @@ using namespace tk;
 // ICE gathering against servers that never answer can take a while; nothing should arrive
 // in that time, and a page whose peer connection cannot start says so at once.
 constexpr int kGatheringTimeoutMs = 90000;
-
-// A socket on 127.0.0.1 at a port the system picks; closed with the object.
-class LoopbackSocket {
- public:
-  explicit LoopbackSocket(int type) : fd_(::socket(AF_INET, type | SOCK_NONBLOCK | SOCK_CLOEXEC, 0)) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    bound_ = fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
-             (type != SOCK_STREAM || ::listen(fd_, 8) == 0) &&
-             ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0;
-    port_ = ntohs(address.sin_port);
-  }
-  ~LoopbackSocket() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  LoopbackSocket(const LoopbackSocket&) = delete;
-  LoopbackSocket& operator=(const LoopbackSocket&) = delete;
-
-  bool Bound() const { return bound_; }
-  int Port() const { return port_; }
-  // Datagrams received so far (UDP).
-  int Datagrams() {
-    char buffer[2048];
-    while (::recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT) >= 0) ++received_;
-    return received_;
-  }
-  // Connections taken so far (TCP).
-  int Connections() {
-    for (int client; (client = ::accept4(fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC)) >= 0;) {
-      ::close(client);
-      ++received_;
-    }
-    return received_;
-  }
-
- private:
-  int fd_;
-  bool bound_ = false;
-  int port_ = 0;
-  int received_ = 0;
-};
 
 // The script that makes a peer connection with both servers in the window `where` names and
 // writes how it ended into the page's title: "complete" when the gathering of candidates
@@ -105,8 +58,8 @@ void PrintTo(const FrameCase& frameCase, std::ostream* out) { *out << frameCase.
 class LocalPageWebRtcTest : public ::testing::TestWithParam<FrameCase> {};
 
 TEST_P(LocalPageWebRtcTest, SendsNothingToStunOrTurnServers) {
-  LoopbackSocket udp(SOCK_DGRAM);
-  LoopbackSocket tcp(SOCK_STREAM);
+  tktest::LoopbackListener udp(SOCK_DGRAM);
+  tktest::LoopbackListener tcp(SOCK_STREAM);
   ASSERT_TRUE(udp.Bound() && tcp.Bound());
   testsupport::TempDir dir;
   TForm form;
@@ -119,7 +72,7 @@ TEST_P(LocalPageWebRtcTest, SendsNothingToStunOrTurnServers) {
   std::string title;
   const bool ended = tktest::WaitUntil(
       [&] {
-        if (QWidget* view = browser->View()) title = view->property("title").toString().toStdString();
+        title = tktest::PageTitle(*browser);
         return udp.Datagrams() > 0 || tcp.Connections() > 0 || title == "complete" ||
                title.rfind("refused", 0) == 0;
       },

@@ -8,15 +8,11 @@
 
 #include <QCoreApplication>
 #include <QMouseEvent>
-#include <chrono>
-#include <condition_variable>
-#include <httplib.h>
-#include <mutex>
-#include <thread>
 
 #include <unistd.h>
 
 #include "platform/exception.h"
+#include "support/http_peer.h"
 #include "support/privileges.h"
 #include "support/qt_wait.h"
 #include "support/temp_dir.h"
@@ -25,80 +21,9 @@
 namespace {
 
 using namespace tk;
+using tktest::HttpPeer;
 
 constexpr int kLoadTimeoutMs = 30000;
-
-// A cpp-httplib peer on 127.0.0.1 that records the paths asked for; its routes are set
-// before Start.
-class HttpPeer {
- public:
-  HttpPeer() {
-    server_.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response&) {
-      std::lock_guard lock(mutex_);
-      asked_.push_back(request.path);
-      for (const auto& [name, value] : request.headers) headers_ += name + ": " + value + "\n";
-      return httplib::Server::HandlerResponse::Unhandled;
-    });
-  }
-  ~HttpPeer() {
-    {
-      std::lock_guard lock(mutex_);
-      stopping_ = true;
-    }
-    released_.notify_all();
-    server_.stop();
-    if (thread_.joinable()) thread_.join();
-  }
-  void Start() {
-    // The engine keeps idle connections open; they must not hold up the stop.
-    server_.set_keep_alive_timeout(1);
-    server_.set_read_timeout(1, 0);
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    for (int i = 0; i < 400 && !server_.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  // Answers `path` with a page showing `text`.
-  void Page(const std::string& path, const std::string& text) {
-    server_.Get(path, [text](const httplib::Request&, httplib::Response& response) {
-      response.set_content("<html><body>" + text + "</body></html>", "text/html");
-    });
-  }
-  // Sends `path` on to `to` with `status`.
-  void Redirect(const std::string& path, const std::string& to, int status = 302) {
-    server_.Get(path, [to, status](const httplib::Request&, httplib::Response& response) {
-      response.set_redirect(to, status);
-    });
-  }
-  // Takes `path` and answers only when the peer stops.
-  void Silent(const std::string& path) {
-    server_.Get(path, [this](const httplib::Request&, httplib::Response&) {
-      std::unique_lock lock(mutex_);
-      released_.wait(lock, [this] { return stopping_; });
-    });
-  }
-  std::string Address(const std::string& path, const std::string& scheme = "http") const {
-    return scheme + "://127.0.0.1:" + std::to_string(port_) + path;
-  }
-  std::vector<std::string> Asked() const {
-    std::lock_guard lock(mutex_);
-    return asked_;
-  }
-  // The request headers received, one "name: value" a line.
-  std::string Headers() const {
-    std::lock_guard lock(mutex_);
-    return headers_;
-  }
-
- private:
-  httplib::Server server_;
-  int port_ = 0;
-  std::thread thread_;
-  mutable std::mutex mutex_;
-  std::vector<std::string> asked_;
-  std::string headers_;
-  std::condition_variable released_;
-  bool stopping_ = false;
-};
 
 class WebBrowserTest : public ::testing::Test {
  protected:

@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "toolkit/browser_engine.h"
+#include "toolkit/browser_engine/connection_guard.h"
 
 namespace tk {
 namespace {
@@ -47,89 +48,6 @@ const char kLinkGuardScript[] = R"(
   }
   window.addEventListener('click', refuse, true);
   window.addEventListener('auxclick', refuse, true);
-})();
-)";
-
-// WebRTC reaches any host and port past every other guard (its traffic is no request the
-// interceptor sees), and the program never needs it. Its UDP is switched off in the engine
-// itself (see SetEngineSwitches); its TCP (TURN over TCP, connectivity checks), which only a
-// proxy could refuse, is refused here: the constructors that start it are taken from every
-// window before a script of the page can reach it. The engine runs this in every document
-// it creates; a window that a script makes (a new frame, a frame written into the page, a
-// new window) has no document of its own yet and is guarded by its maker the moment it
-// appears, so no script can fetch the constructors from a fresh window.
-const char kWebRtcGuardScript[] = R"(
-(function () {
-  // By document: a frame's window object changes with each document it shows.
-  var guarded = new WeakSet();
-  function guard(w) {
-    try {
-      if (!w || guarded.has(w.document)) return;
-      guarded.add(w.document);
-      ['RTCPeerConnection', 'webkitRTCPeerConnection', 'RTCIceTransport'].forEach(function (name) {
-        try { delete w[name]; } catch (e) {}
-      });
-      var guardFramesIn = function (node) {
-        try {
-          if (!node) return;
-          if (node.contentWindow) guard(node.contentWindow);
-          if (!node.querySelectorAll) return;
-          var owners = node.querySelectorAll('iframe, frame, object, embed');
-          for (var i = 0; i < owners.length; ++i) guard(owners[i].contentWindow);
-        } catch (e) {}
-      };
-      var guardAllFrames = function () {
-        for (var i = 0; i < w.length; ++i) guard(w[i]);
-      };
-      var watch = function (target) {
-        var check = function (event) { guardFramesIn(event.target); };
-        target.addEventListener('DOMNodeInserted', check, true);
-        target.addEventListener('load', check, true);
-      };
-      // Frames a script inserts, at once (and before their first load event); frames the
-      // parser inserts, before the next script.
-      watch(w);
-      watch(w.document);
-      new w.MutationObserver(guardAllFrames).observe(w.document, {childList: true, subtree: true});
-      // Frames that document.write() has the parser insert, before the writer goes on.
-      ['write', 'writeln'].forEach(function (name) {
-        var write = w.Document.prototype[name];
-        w.Document.prototype[name] = function () {
-          try { return write.apply(this, arguments); } finally { guardAllFrames(); }
-        };
-      });
-      // Frames in shadow trees, which no event outside them reports.
-      var attachShadow = w.Element.prototype.attachShadow;
-      w.Element.prototype.attachShadow = function () {
-        var root = attachShadow.apply(this, arguments);
-        watch(root);
-        return root;
-      };
-      // Frames reached through their element.
-      ['HTMLIFrameElement', 'HTMLFrameElement', 'HTMLObjectElement'].forEach(function (type) {
-        ['contentWindow', 'contentDocument'].forEach(function (name) {
-          var property = Object.getOwnPropertyDescriptor(w[type].prototype, name);
-          if (!property || !property.get) return;
-          var get = property.get;
-          property.get = function () {
-            var got = get.call(this);
-            guard(name === 'contentWindow' ? got : got && got.defaultView);
-            return got;
-          };
-          Object.defineProperty(w[type].prototype, name, property);
-        });
-      });
-      // New windows, before the opener gets them.
-      var open = w.open;
-      w.open = function () {
-        var opened = open.apply(this, arguments);
-        guard(opened);
-        return opened;
-      };
-      guardAllFrames();
-    } catch (e) {}
-  }
-  guard(window);
 })();
 )";
 
@@ -181,8 +99,11 @@ void SetEngineSwitches(bool engineLogging) {
   // says how Chromium should log.
   if (!engineLogging && !Mentions(switches, {"--enable-logging", "--disable-logging", "--log-level", "--v=", "--vmodule"}))
     switches += " --log-level=3";
-  // Last, so that it holds whatever came before: WebRTC sends no UDP at all (no STUN, no TURN
-  // over UDP), and would send TCP only through a proxy.
+  // Last, so that they hold whatever came before (Blink applies disabled features after
+  // enabled ones, and takes every list it is given). Pages reach no address past the request
+  // interceptor: there is no WebTransport, and WebRTC sends no UDP at all (no STUN, no TURN over
+  // UDP). WebRTC's TCP has no switch of its own: the connection guard keeps pages from it.
+  switches += " --disable-blink-features=WebTransport";
   switches += " --force-webrtc-ip-handling-policy=disable_non_proxied_udp";
   qputenv("QTWEBENGINE_CHROMIUM_FLAGS", QByteArray::fromStdString(switches));
 }
@@ -204,7 +125,9 @@ QWebEngineProfile* Profile() {
   static QWebEngineProfile* const profile = [] {
     QWebEngineProfile* started = QWebEngineProfile::defaultProfile();
     started->scripts()->insert(
-        GuardScript(QStringLiteral("WebRTC guard"), kWebRtcGuardScript, QWebEngineScript::MainWorld));
+        GuardScript(QStringLiteral("connection guard"), kConnectionGuardScript, QWebEngineScript::MainWorld));
+    started->scripts()->insert(
+        GuardScript(QStringLiteral("object policy"), kObjectPolicyScript, QWebEngineScript::ApplicationWorld));
     return started;
   }();
   return profile;
