@@ -202,13 +202,13 @@ void TForm::SetVisible(bool visible) {
   if (!widget) return;
   if (visible) {
     if (widget->isVisible()) {
-      widget->raise();
+      RaiseWindow(widget);
       return;
     }
     ApplyPosition();
     if (OnShow) OnShow(this);
     widget->show();
-    widget->raise();
+    RaiseWindow(widget);
     widget->activateWindow();
     if (activeControlWidget_ && activeControlWidget_->isEnabled())
       activeControlWidget_->setFocus(Qt::OtherFocusReason);
