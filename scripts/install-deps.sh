@@ -9,6 +9,7 @@ packages=(
   libfmt-dev libcpp-httplib-dev
   qt6-base-dev qt6-webengine-dev libgl-dev libfontconfig-dev
   xdg-utils tcl
+  xvfb openbox
 )
 
 missing=()
