@@ -10,6 +10,7 @@ packages=(
   qt6-base-dev qt6-webengine-dev libgl-dev libfontconfig-dev
   xdg-utils tcl
   clang libclang-rt-14-dev
+  xvfb openbox
 )
 
 missing=()

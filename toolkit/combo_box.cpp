@@ -71,6 +71,14 @@ void TComboBox::SetStyle(TComboBoxStyle style) {
   }
 }
 
+std::string TComboBox::Placeholder() const {
+  return combo() ? combo()->placeholderText().toStdString() : std::string();
+}
+
+void TComboBox::SetPlaceholder(const std::string& text) {
+  if (combo()) combo()->setPlaceholderText(QString::fromStdString(text));
+}
+
 int TComboBox::DropDownCount() const { return combo() ? combo()->maxVisibleItems() : 0; }
 
 void TComboBox::SetDropDownCount(int count) {

@@ -36,6 +36,9 @@ class TComboBox : public TWinControl {
   std::string Text() const { return TextQ().toStdString(); }
   // A drop-down list selects the item with that text (none when there is none).
   void SetText(const std::string& text) { SetTextQ(QString::fromStdString(text)); }
+  // What the box shows, greyed, while no item is selected; it is no item to pick.
+  std::string Placeholder() const;
+  void SetPlaceholder(const std::string& text);
 
   TNotifyEvent OnSelect;
   TNotifyEvent OnChange;

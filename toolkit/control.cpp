@@ -196,7 +196,10 @@ bool TControl::Focused() const {
 
 void TControl::BringToFront() {
   if (!widget_) return;
-  widget_->raise();
+  if (widget_->isWindow())
+    RaiseWindow(widget_);
+  else
+    widget_->raise();
   if (widget_->isWindow()) widget_->activateWindow();
 }
 

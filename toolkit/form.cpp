@@ -3,13 +3,18 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QMoveEvent>
 #include <QPixmap>
+#include <QResizeEvent>
+#include <QShowEvent>
+#include <QWindow>
 #include <algorithm>
 
 #include "platform/exception.h"
 #include "toolkit/application.h"
 #include "toolkit/guard.h"
 #include "toolkit/keys.h"
+#include "toolkit/menus.h"
 #include "toolkit/screen.h"
 #include "toolkit/std_controls.h"
 
@@ -33,21 +38,86 @@ class FormWidget : public QWidget {
     }
     QWidget::keyPressEvent(event);
   }
+  void moveEvent(QMoveEvent* event) override {
+    QWidget::moveEvent(event);
+    FrameMayBeKnown();
+  }
+  void resizeEvent(QResizeEvent* event) override {
+    QWidget::resizeEvent(event);
+    FrameMayBeKnown();
+  }
+  void showEvent(QShowEvent* event) override {
+    QWidget::showEvent(event);
+    FrameMayBeKnown();
+  }
 
  private:
+  void FrameMayBeKnown() {
+    if (form_ && !form_->Destroying()) Guarded([this] { form_->FrameMayBeKnown(); });
+  }
+
   TForm* form_;
 };
 
-// Sees every key press of the application first; the form takes those meant for its window.
-class KeyPreviewFilter : public QObject {
+namespace {
+
+// The events by which a person acts on a window.
+bool IsInput(QEvent::Type type) {
+  switch (type) {
+    case QEvent::MouseButtonPress: case QEvent::MouseButtonRelease: case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel: case QEvent::KeyPress: case QEvent::KeyRelease: case QEvent::ShortcutOverride:
+    case QEvent::ContextMenu: case QEvent::DragEnter: case QEvent::DragMove: case QEvent::Drop:
+    case QEvent::TouchBegin: case QEvent::TouchUpdate: case QEvent::TouchEnd:
+    case QEvent::TabletPress: case QEvent::TabletRelease: case QEvent::InputMethod:
+    case QEvent::Close:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsModifierKey(int key) {
+  switch (key) {
+    case Qt::Key_Shift: case Qt::Key_Control: case Qt::Key_Alt: case Qt::Key_AltGr: case Qt::Key_Meta:
+    case Qt::Key_Super_L: case Qt::Key_Super_R: case Qt::Key_CapsLock: case Qt::Key_NumLock:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The input that asks for something: a press, a key, a drop, closing the window (not the
+// release, move or repeat that follows one).
+bool IsRequest(const QEvent* event) {
+  switch (event->type()) {
+    case QEvent::MouseButtonPress: case QEvent::MouseButtonDblClick: case QEvent::Drop:
+    case QEvent::TouchBegin: case QEvent::TabletPress: case QEvent::Close:
+      return true;
+    case QEvent::KeyPress:
+      return !IsModifierKey(static_cast<const QKeyEvent*>(event)->key());
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+// Sees the application's input first: the form previews its keys, then its gate decides
+// what reaches the window while the form is busy.
+class FormInputFilter : public QObject {
  public:
-  explicit KeyPreviewFilter(TForm* form) : form_(form) {}
+  explicit FormInputFilter(TForm* form) : form_(form) {}
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() != QEvent::KeyPress) return false;
+    if (!IsInput(event->type()) || form_->Destroying()) return false;
+    const bool preview = event->type() == QEvent::KeyPress && form_->KeyPreview();
+    const bool busy = form_->gate_.busy && form_->gate_.busy();
+    if (!preview && !busy) return false;
     QWidget* widget = LiveWidget(watched);
-    return widget && form_->PreviewKey(widget, static_cast<QKeyEvent*>(event));
+    if (!widget) return false;
+    if (preview && form_->PreviewKey(widget, static_cast<QKeyEvent*>(event))) return true;
+    return busy && form_->GateDrops(widget, event);
   }
 
  private:
@@ -68,7 +138,7 @@ TForm::TForm(TComponent* owner) : TWinControl(owner, new FormWidget(this)) {
 
 TForm::~TForm() {
   MarkDestroying();
-  previewFilter_.reset();
+  inputFilter_.reset();
   if (modalLoop_) modalLoop_->quit();
   if (Application().MainForm() == this) Application().SetMainForm(nullptr);
 }
@@ -79,24 +149,42 @@ void TForm::SetCaptionQ(const QString& caption) {
   if (Widget()) Widget()->setWindowTitle(caption);
 }
 
-QSize TForm::FrameExtra() const {
-  if (!Widget()) return {};
-  return Widget()->frameGeometry().size() - Widget()->geometry().size();
+QMargins TForm::FrameMargins() const {
+  // A window that is hidden again may report no frame; it keeps the one it had.
+  const QWidget* widget = Widget();
+  if (widget && widget->windowHandle()) {
+    const QMargins reported = widget->windowHandle()->frameMargins();
+    if (!reported.isNull()) frame_ = reported;
+  }
+  return frame_.value_or(QMargins());
 }
 
-int TForm::Width() const { return ClientWidth() + FrameExtra().width(); }
-int TForm::Height() const { return ClientHeight() + FrameExtra().height(); }
+int TForm::Left() const { return Widget() ? Widget()->geometry().x() - FrameMargins().left() : 0; }
+int TForm::Top() const { return Widget() ? Widget()->geometry().y() - FrameMargins().top() : 0; }
+
+int TForm::Width() const {
+  const QMargins frame = FrameMargins();
+  return ClientWidth() + frame.left() + frame.right();
+}
+
+int TForm::Height() const {
+  const QMargins frame = FrameMargins();
+  return ClientHeight() + frame.top() + frame.bottom();
+}
+
 int TForm::ClientWidth() const { return Widget() ? Widget()->width() : 0; }
 int TForm::ClientHeight() const { return Widget() ? Widget()->height() : 0; }
 
 void TForm::SetClientWidth(int width) {
-  const QSize extra = FrameExtra();
-  SetBounds(Left(), Top(), width + extra.width(), Height());
+  const QMargins frame = FrameMargins();
+  SetBounds(Left(), Top(), width + frame.left() + frame.right(), Height());
+  if (boundsBeforeFrame_) boundsBeforeFrame_->clientWidth = true;
 }
 
 void TForm::SetClientHeight(int height) {
-  const QSize extra = FrameExtra();
-  SetBounds(Left(), Top(), Width(), height + extra.height());
+  const QMargins frame = FrameMargins();
+  SetBounds(Left(), Top(), Width(), height + frame.top() + frame.bottom());
+  if (boundsBeforeFrame_) boundsBeforeFrame_->clientHeight = true;
 }
 
 bool TForm::Sizeable() const { return borderStyle_ == bsSizeable || borderStyle_ == bsSizeToolWin; }
@@ -104,14 +192,36 @@ bool TForm::Sizeable() const { return borderStyle_ == bsSizeable || borderStyle_
 void TForm::ApplyBounds(int left, int top, int width, int height) {
   QWidget* widget = Widget();
   if (!widget) return;
-  const QSize extra = FrameExtra();
-  const QSize client(std::max(width - extra.width(), 0), std::max(height - extra.height(), 0));
-  widget->move(left, top);
-  if (Sizeable()) {
-    widget->resize(client);
-  } else {
-    widget->setFixedSize(client);
+  const QMargins frame = FrameMargins();
+  const QSize client(std::max(width - frame.left() - frame.right(), 0),
+                     std::max(height - frame.top() - frame.bottom(), 0));
+  if (!Sizeable()) widget->setFixedSize(client);
+  if (frame_) {
+    // The frame is known: the client goes exactly where the outer bounds put it.
+    boundsBeforeFrame_.reset();
+    widget->setGeometry(QRect(QPoint(left + frame.left(), top + frame.top()), client));
+    return;
   }
+  // No frame yet: the window system places the frame at the point, and the size is set again
+  // once the frame is known.
+  AskedBounds asked{QRect(left, top, width, height)};
+  if (boundsBeforeFrame_) {
+    asked.clientWidth = boundsBeforeFrame_->clientWidth && boundsBeforeFrame_->outer.width() == width;
+    asked.clientHeight = boundsBeforeFrame_->clientHeight && boundsBeforeFrame_->outer.height() == height;
+  }
+  boundsBeforeFrame_ = asked;
+  widget->move(left, top);
+  widget->resize(client);
+}
+
+void TForm::FrameMayBeKnown() {
+  if (!boundsBeforeFrame_) return;
+  const QMargins frame = FrameMargins();
+  if (!frame_) return;
+  const AskedBounds asked = *boundsBeforeFrame_;
+  const int width = asked.outer.width() + (asked.clientWidth ? frame.left() + frame.right() : 0);
+  const int height = asked.outer.height() + (asked.clientHeight ? frame.top() + frame.bottom() : 0);
+  SetBounds(asked.outer.x(), asked.outer.y(), width, height);
 }
 
 void TForm::SetBorderStyle(TFormBorderStyle style) {
@@ -160,21 +270,78 @@ void TForm::ApplyWindowFlags() {
 
 void TForm::SetKeyPreview(bool preview) {
   keyPreview_ = preview;
-  if (!preview) {
-    previewFilter_.reset();
-  } else if (!previewFilter_ && qApp) {
-    previewFilter_ = std::make_unique<KeyPreviewFilter>(this);
-    qApp->installEventFilter(previewFilter_.get());
-  }
+  if (preview) InstallInputFilter();
+}
+
+void TForm::InstallInputFilter() {
+  if (inputFilter_ || !qApp) return;
+  inputFilter_ = std::make_unique<FormInputFilter>(this);
+  qApp->installEventFilter(inputFilter_.get());
 }
 
 bool TForm::PreviewKey(QWidget* receiver, QKeyEvent* event) {
-  if (Destroying() || !OnKeyDown || !Widget() || receiver->window() != Widget()) return false;
+  if (Destroying() || !keyPreview_ || !OnKeyDown || !Widget() || receiver->window() != Widget()) return false;
   if (IsPropagatedKey(receiver, event)) return false;
   std::uint16_t key = VirtualKeyFromQt(event->key());
   if (key == 0) return false;
   Guarded([&] { OnKeyDown(this, key, ShiftStateFromQt(event->modifiers())); });
   return key == 0;
+}
+
+void TForm::SetInputGate(TInputGate gate) {
+  gate_ = std::move(gate);
+  InstallInputFilter();
+}
+
+bool TForm::InputReaches(TComponent* target) const {
+  if (!gate_.busy || !gate_.busy()) return true;
+  return gate_.usable && gate_.usable(target);
+}
+
+void TForm::PressControl(TControl* control) {
+  if (!control) return;
+  if (!InputReaches(control)) {
+    if (gate_.refused) gate_.refused(control);
+    return;
+  }
+  control->Click();
+}
+
+TComponent* TForm::InputTarget(QWidget* receiver) {
+  // The window, and the popups (drop-down lists, menus) that its controls open.
+  for (const QWidget* widget = receiver; widget; widget = widget->parentWidget()) {
+    if (widget == Widget()) {
+      TControl* control = ControlOfWidget(receiver);
+      return control ? static_cast<TComponent*>(control) : this;
+    }
+    if (widget->isWindow() && widget->windowType() != Qt::Popup) break;
+  }
+  // The form's popup menus have no parent widget.
+  const QWidget* window = receiver->window();
+  for (int i = 0; i < ComponentCount(); ++i)
+    if (auto* popup = qobject_cast<TPopupMenu*>(Components(i)); popup && popup->ShowsIn(window)) return popup;
+  return nullptr;
+}
+
+bool TForm::GateDrops(QWidget* receiver, QEvent* event) {
+  TComponent* target = InputTarget(receiver);
+  if (!target) return false;
+  if (event->type() == QEvent::Close) {
+    if (receiver != Widget()) return false;
+  } else if (target == this || !receiver->isEnabled()) {
+    // The window's own keys press controls through PressControl; a disabled control takes
+    // nothing.
+    return false;
+  }
+  if (gate_.usable && gate_.usable(target)) return false;
+  if (IsRequest(event) && gate_.refused) Guarded([&] { gate_.refused(target); });
+  // Accepted, so that Qt offers it to no parent widget (and no shortcut takes the key); a
+  // close that is ignored leaves the window open.
+  if (event->type() == QEvent::Close)
+    event->ignore();
+  else
+    event->accept();
+  return true;
 }
 
 void TForm::SetModalResult(int result) {
@@ -202,13 +369,13 @@ void TForm::SetVisible(bool visible) {
   if (!widget) return;
   if (visible) {
     if (widget->isVisible()) {
-      widget->raise();
+      RaiseWindow(widget);
       return;
     }
     ApplyPosition();
     if (OnShow) OnShow(this);
     widget->show();
-    widget->raise();
+    RaiseWindow(widget);
     widget->activateWindow();
     if (activeControlWidget_ && activeControlWidget_->isEnabled())
       activeControlWidget_->setFocus(Qt::OtherFocusReason);
@@ -234,9 +401,9 @@ void TForm::ApplyPosition() {
       return;
   }
   Widget()->winId();  // the window system's frame counts in the outer size
-  const int left = area.left() + (area.width() - Width()) / 2;
-  const int top = area.top() + (area.height() - Height()) / 2;
-  Widget()->move(std::max(left, 0), std::max(top, 0));
+  const int left = std::max(area.left() + (area.width() - Width()) / 2, 0);
+  const int top = std::max(area.top() + (area.height() - Height()) / 2, 0);
+  SetBounds(left, top, Width(), Height());
 }
 
 platform::ModalResult TForm::ShowModal() {
@@ -331,7 +498,7 @@ bool TForm::DialogKey(int qtKey) {
     button = FindButton(false, true);
   }
   if (!button) return false;
-  Guarded([&] { button->Click(); });
+  Guarded([&] { PressControl(button); });
   return true;
 }
 

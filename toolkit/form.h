@@ -1,15 +1,18 @@
 // TForm: a top-level window that owns its components. ShowModal runs a modal loop until the
 // modal result is set or the form closes; Enter presses the button whose Default is set and
 // Esc the one whose Cancel is set; with KeyPreview the form sees keys before the focused
-// control.
+// control. An input gate keeps the person's input from the window while the form is busy.
 #pragma once
 
 #include <QEventLoop>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMargins>
 #include <QPointer>
+#include <QRect>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/dialogs.h"
@@ -22,6 +25,18 @@ class TButton;
 
 using TCloseEvent = std::function<void(TComponent* Sender, TCloseAction& Action)>;
 using TCloseQueryEvent = std::function<void(TComponent* Sender, bool& CanClose)>;
+
+// What the person's input may reach while a form is busy. While `busy` answers true, input to
+// the window (mouse buttons, keys, wheel, context menus, drag and drop, touch, closing the
+// window) and to the form's popup menus reaches only the components `usable` accepts: the
+// nearest control of the widget it is meant for, the popup menu, or the form itself for
+// closing the window. The rest is dropped, and `refused` hears of each press, key or close
+// that was dropped. A disabled control takes no input anyway and is let be.
+struct TInputGate {
+  std::function<bool()> busy;
+  std::function<bool(TComponent* target)> usable;
+  std::function<void(TComponent* target)> refused;
+};
 
 class TForm : public TWinControl {
   Q_OBJECT
@@ -43,7 +58,11 @@ class TForm : public TWinControl {
   std::string Caption() const { return CaptionQ().toStdString(); }
   void SetCaption(const std::string& caption) { SetCaptionQ(QString::fromStdString(caption)); }
 
-  // Outer size (client area plus the window frame, when the window system reports one).
+  // Outer bounds: the client area plus the window frame. The frame is the last one the window
+  // system reported (a hidden window may report none); bounds set before any frame was known
+  // are set again, with the frame, once it is.
+  int Left() const override;
+  int Top() const override;
   int Width() const override;
   int Height() const override;
   int ClientWidth() const override;
@@ -80,6 +99,16 @@ class TForm : public TWinControl {
   // What the form shows now.
   QImage Grab() const;
 
+  // One gate for all of the person's input while the form is busy (TInputGate). Keys the
+  // form previews still reach OnKeyDown; a control that a key of the form presses goes
+  // through PressControl.
+  void SetInputGate(TInputGate gate);
+  // Whether the person's input reaches `target` now.
+  bool InputReaches(TComponent* target) const;
+  // Clicks `control` for a key of the form (Enter, Esc, a command key), or, while the gate
+  // keeps input from it, refuses it as the gate refuses a click.
+  void PressControl(TControl* control);
+
   TNotifyEvent OnShow;
   TNotifyEvent OnHide;
   TCloseEvent OnClose;
@@ -91,13 +120,21 @@ class TForm : public TWinControl {
 
  private:
   friend class FormWidget;
-  friend class KeyPreviewFilter;
+  friend class FormInputFilter;
   bool PreviewKey(QWidget* receiver, QKeyEvent* event);
+  // True when the gate drops `event` on its way to `receiver`.
+  bool GateDrops(QWidget* receiver, QEvent* event);
+  // The component of this form that input for `receiver` is meant for, or null.
+  TComponent* InputTarget(QWidget* receiver);
+  void InstallInputFilter();
   QString CaptionQ() const;
   void SetCaptionQ(const QString& caption);
   void ApplyWindowFlags();
   void ApplyPosition();
-  QSize FrameExtra() const;
+  QMargins FrameMargins() const;
+  // The window is shown or moved: a frame reported for the first time takes the bounds
+  // asked for before it was known.
+  void FrameMayBeKnown();
   bool Sizeable() const;
   // Enter and Esc: true when a button took the key.
   bool DialogKey(int qtKey);
@@ -115,7 +152,17 @@ class TForm : public TWinControl {
   bool modal_ = false;
   QEventLoop* modalLoop_ = nullptr;
   QPointer<QWidget> activeControlWidget_;
-  std::unique_ptr<QObject> previewFilter_;
+  std::unique_ptr<QObject> inputFilter_;
+  TInputGate gate_;
+  mutable std::optional<QMargins> frame_;
+  // Bounds asked for before the frame was known; a width or height set as the client's
+  // stays the client's once the frame is added.
+  struct AskedBounds {
+    QRect outer;
+    bool clientWidth = false;
+    bool clientHeight = false;
+  };
+  std::optional<AskedBounds> boundsBeforeFrame_;
 };
 
 // The form a control sits on (walking up the parents), or null.

@@ -60,6 +60,12 @@ QMenu* TMenuItem::SubMenu() {
   return subMenu_.get();
 }
 
+bool TMenuItem::ShowsIn(const QWidget* window) const {
+  if (!window) return false;
+  if (subMenu_ && subMenu_.get() == window) return true;
+  return std::any_of(items_.begin(), items_.end(), [window](const TMenuItem* item) { return item->ShowsIn(window); });
+}
+
 void TMenuItem::Insert(int index, TMenuItem* item) {
   if (!item || item == this) return;
   if (item->parent_) item->parent_->Remove(item);

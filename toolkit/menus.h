@@ -12,6 +12,7 @@
 
 class QAction;
 class QMenu;
+class QWidget;
 
 namespace tk {
 
@@ -53,6 +54,8 @@ class TMenuItem : public TComponent {
   QAction* Action() const { return action_; }
   // The menu that shows this item's sub-items (made on first use).
   QMenu* SubMenu();
+  // Whether `window` is the menu of this item or of one of its sub-items (none is made).
+  bool ShowsIn(const QWidget* window) const;
 
  private:
   QString CaptionQ() const;
@@ -83,6 +86,8 @@ class TPopupMenu : public TComponent {
   // Shows the menu at a screen point; returns at once.
   void Popup(int x, int y);
   QMenu* Menu() const;
+  // Whether `window` is this menu or one of its submenus.
+  bool ShowsIn(const QWidget* window) const { return items_->ShowsIn(window); }
 
   TNotifyEvent OnPopup;
 

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QScreen>
+#include <QWidget>
 
 #include "platform/dialogs.h"
 
@@ -23,6 +24,13 @@ platform::ScreenCursor PlatformCursor(TCursor cursor) {
 }
 
 }  // namespace
+
+void RaiseWindow(QWidget* window) {
+  if (!window) return;
+  const QString platform = QGuiApplication::platformName();
+  if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) return;
+  window->raise();
+}
 
 QCursor ToQCursor(TCursor cursor) {
   switch (cursor) {

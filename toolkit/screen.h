@@ -5,6 +5,8 @@
 
 #include <QCursor>
 
+class QWidget;
+
 #include "toolkit/types.h"
 
 namespace tk {
@@ -36,5 +38,9 @@ class TScreen {
 TScreen& Screen();
 
 QCursor ToQCursor(TCursor cursor);
+
+// Brings a top-level window to the front. The offscreen and minimal platforms stack no
+// windows (and Qt would warn on every call), so there it does nothing.
+void RaiseWindow(QWidget* window);
 
 }  // namespace tk

@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QPointer>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QTabBar>
 #include <QTabWidget>
@@ -24,7 +26,9 @@
 
 #include "engine/http_client.h"
 #include "upvex/gui/main_window.h"
+#include "toolkit/keys.h"
 #include "upvex/gui/request_bridge.h"
+#include "person_input.h"
 #include "upvex_fixture.h"
 
 namespace zuv {
@@ -177,7 +181,11 @@ class BusyWindowTest : public UpvexFixture {
     WhenModal(window_, [&] {
       shown = true;
       whenShown();
-      if (window_.Modal()) window_.Close();
+      if (window_.Modal()) {
+        // What the test changed stays unsaved: closing asks nothing then.
+        window_.btnApply->SetEnabled(false);
+        window_.Close();
+      }
     });
     window_.Start();
     return shown;
@@ -192,7 +200,7 @@ class BusyWindowTest : public UpvexFixture {
 
 TEST_F(BusyWindowTest, WhileARequestWaitsTheWindowPaintsTakesInputAndRefusesASecondOperation) {
   UseCommandLine();
-  const std::string refusal = "Connect ignored: please wait until the running operation has ended.";
+  const std::string refusal = "Default ignored: please wait until the running operation has ended.";
   std::string refusedOnStderr;
   bool shown = StartWindow([&] {
     ASSERT_EQ(window_.pcPages->ActivePage(), window_.tsResponse);
@@ -208,10 +216,10 @@ TEST_F(BusyWindowTest, WhileARequestWaitsTheWindowPaintsTakesInputAndRefusesASec
         {"the tab change took effect", [&] { return window_.pcPages->ActivePage() == window_.tsSettings; },
          [&] {
            testing::internal::CaptureStderr();
-           window_.btnConnect->Click();
-           refusedOnStderr = testing::internal::GetCapturedStderr();
-           EXPECT_EQ(window_.lblStatus->Caption(), refusal);
+           upvextest::PostClick(*window_.btnDefault);
          }},
+        {"the refusal is shown", [&] { return window_.lblStatus->Caption() == refusal; },
+         [&] { refusedOnStderr = testing::internal::GetCapturedStderr(); }},
         {"the refusal is painted", [&] { return painted.Saw(refusal); }, [] {}},
         {"the running operation's status is back",
          [&] { return window_.lblStatus->Caption() == kSending; }, [&] { peer_.Release(); }},
@@ -229,7 +237,197 @@ TEST_F(BusyWindowTest, WhileARequestWaitsTheWindowPaintsTakesInputAndRefusesASec
   });
   EXPECT_TRUE(shown);
   EXPECT_EQ(refusedOnStderr,
-            "Upvex: Connect ignored: another operation is running; try again when it has ended.\n");
+            "Upvex: Default ignored: another operation is running; try again when it has ended.\n");
+}
+
+// Inputs of the person while an operation runs, each with the note the status line shows for
+// it; the steps post them one after the other, each once the note of the one before shows,
+// and check that every note shows whole.
+struct RefusedInput {
+  std::string name;
+  std::function<void()> post;
+  std::string note;
+};
+
+std::string RefusalNote(const std::string& what) {
+  return what + " ignored: please wait until the running operation has ended.";
+}
+
+// The status line shows its note whole, at the window's size, also in a picture of the window.
+void ExpectNoteShownWhole(const TfrmMain& window, const std::string& name) {
+  EXPECT_EQ(window.Width(), 500);
+  EXPECT_EQ(window.Height(), 380);
+  EXPECT_TRUE(upvextest::ShowsWholeText(*window.lblStatus)) << name;
+  const QWidget* label = window.lblStatus->Widget();
+  const QImage picture = window.Grab();
+  const QRect area(label->mapTo(window.Widget(), QPoint(0, 0)), label->size());
+  EXPECT_GE(upvextest::InkRows(picture.copy(area)).first, 0) << name << ": no note in the window's picture";
+}
+
+std::vector<EventSteps::Step> RefusalSteps(TfrmMain& window, std::function<bool()> start,
+                                           std::vector<RefusedInput> inputs, std::function<void()> then,
+                                           std::vector<std::string>& checked) {
+  std::vector<EventSteps::Step> steps;
+  for (std::size_t i = 0; i <= inputs.size(); ++i) {
+    const bool last = i == inputs.size();
+    std::function<bool()> ready = start;
+    if (i > 0) ready = [&window, note = inputs[i - 1].note] { return window.lblStatus->Caption() == note; };
+    steps.push_back({last ? std::string("the last note shows") : inputs[i].name, ready,
+                     [&window, &checked, inputs, i, last, then] {
+                       if (i > 0) {
+                         ExpectNoteShownWhole(window, inputs[i - 1].name);
+                         checked.push_back(inputs[i - 1].name);
+                       }
+                       if (last) {
+                         then();
+                         return;
+                       }
+                       window.lblStatus->SetCaption("");
+                       inputs[i].post();
+                     }});
+  }
+  return steps;
+}
+
+// While a Connect waits, the person can read the pages and close the window; the settings,
+// the operations' buttons, the carrier box, the keys that save and the menu take nothing, and
+// each says so whole in the status line. Afterwards everything is as it was, and a setting
+// typed then is taken and saved.
+TEST_F(BusyWindowTest, WhileARequestWaitsOnlyReadingAndClosingReachTheWindowAndEachRefusalSaysSo) {
+  UseCommandLine();
+  std::vector<std::string> rowsBefore;
+  std::vector<std::string> checked;
+  bool shown = StartWindow([&] {
+    rowsBefore = upvextest::GridRows(window_);
+    const std::string layerBefore = UserSettings();
+    const int carrierIndex = window_.cbDescription->ItemIndex();
+    window_.pcPages->SetActivePage(window_.tsSettings);
+    const std::pair<QWidget*, QPoint> userNameValue = upvextest::GridValueCell(*window_.vleSettings, 2);
+    QWidget* gridView = userNameValue.first;
+    const QPoint userNameCell = userNameValue.second;
+    QWidget* combo = window_.cbDescription->Widget();
+    QWidget* closeButton = window_.btnClose->Widget();
+    EventSteps steps(RefusalSteps(
+        window_, [&] { return peer_.Received() == 1; },
+        {
+            {"a double click on a setting", [=] { upvextest::PostDoubleClick(gridView, userNameCell); },
+             RefusalNote("Setting change")},
+            {"typing into a setting",
+             [&] {
+               window_.vleSettings->SetFocus();
+               upvextest::PostKey(gridView->parentWidget(), Qt::Key_X, "x");
+             },
+             RefusalNote("Setting change")},
+            {"Ctrl+S", [&] { tk::SendKey(window_.vleSettings, 'S', tk::ssCtrl); }, RefusalNote("Apply")},
+            {"Default", [&] { upvextest::PostClick(*window_.btnDefault); }, RefusalNote("Default")},
+            {"the carrier box's wheel and arrow key",
+             [=] {
+               upvextest::PostWheelNotch(combo);
+               upvextest::PostKey(combo, Qt::Key_Down);
+             },
+             RefusalNote("Carrier choice")},
+            {"the Debug menu",
+             [&, closeButton] {
+               // The menu opens (the window can be closed), but takes no choice.
+               upvextest::PostClick(closeButton, QPoint(5, 5), Qt::RightButton,
+                                    Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+               QTimer::singleShot(100, [&] {
+                 QMenu* menu = window_.pmPages->Menu();
+                 EXPECT_TRUE(menu->isVisible());
+                 upvextest::PostKey(menu, Qt::Key_Down);
+                 upvextest::PostKey(menu, Qt::Key_Return, "\r");
+               });
+             },
+             RefusalNote("Menu choice")},
+        },
+        [&] {
+          window_.pmPages->Menu()->close();
+          peer_.Release();
+        },
+        checked));
+    window_.btnConnect->Click();
+
+    EXPECT_TRUE(steps.AllRan());
+    EXPECT_TRUE(steps.RanWhenIdle().empty()) << steps.RanWhenIdle().front();
+    EXPECT_EQ(Var("Connects"), "1");
+    EXPECT_EQ(upvextest::GridRows(window_), rowsBefore);
+    EXPECT_FALSE(window_.btnApply->Enabled());
+    EXPECT_EQ(window_.CarrierID(), "ACME");
+    EXPECT_EQ(window_.cbDescription->ItemIndex(), carrierIndex);
+    EXPECT_FALSE(window_.DebugMode());
+    EXPECT_FALSE(window_.miDebug->Checked());
+    EXPECT_EQ(UserSettings(), layerBefore);
+    EXPECT_TRUE(Messages().empty());
+
+    // Once the operation has ended, a setting typed in is taken, and Apply saves it.
+    upvextest::PostDoubleClick(gridView, userNameCell);
+    ASSERT_TRUE(upvextest::WaitUntil([] { return qobject_cast<QLineEdit*>(QApplication::focusWidget()); }));
+    upvextest::TypeIntoFocus("asmith");
+    ASSERT_TRUE(upvextest::WaitUntil([&] { return window_.btnApply->Enabled(); }));
+    EXPECT_EQ(upvextest::GridRows(window_)[2], "User name=asmith");
+    upvextest::PostClick(*window_.btnApply);
+    ASSERT_TRUE(upvextest::WaitUntil([&] { return UserSettings().find("asmith") != std::string::npos; }));
+  });
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(checked.size(), 6u);
+}
+
+// A setting left unsaved while an operation runs (Default waits for the service): closing the
+// window, by its close box or its Close button, is refused, since the setting cannot be saved
+// now; the other operations are refused too. Once the operation has ended, closing the window
+// by the window system asks to save first, as Close does.
+TEST_F(BusyWindowTest, AnUnsavedSettingIsNeitherDroppedByClosingWhileBusyNorAfterwards) {
+  UseCommandLine({"defaults=post"});
+  std::vector<std::string> checked;
+  std::vector<EventSteps::Step> steps{
+      {"Default is clicked with a setting changed", [&] { return window_.Modal() && window_.Visible(); },
+       [&] {
+         window_.vleSettings->SetCells(1, 2, "asmith");
+         dialogs_->messageAnswers = {platform::ModalResult::OK};
+         upvextest::PostClick(*window_.btnDefault);
+       }}};
+  std::vector<EventSteps::Step> refusals = RefusalSteps(
+      window_, [&] { return peer_.Received() == 1; },
+      {
+          {"the window's close box", [&] { window_.Widget()->close(); }, RefusalNote("Close")},
+          {"Close", [&] { upvextest::PostClick(*window_.btnClose); }, RefusalNote("Close")},
+          {"Connect", [&] { upvextest::PostClick(*window_.btnConnect); }, RefusalNote("Connect")},
+          {"Apply", [&] { upvextest::PostClick(*window_.btnApply); }, RefusalNote("Apply")},
+      },
+      [&] {
+        EXPECT_TRUE(window_.Visible());
+        EXPECT_EQ(window_.ModalResult(), 0);
+        peer_.Release();
+      },
+      checked);
+  steps.insert(steps.end(), refusals.begin(), refusals.end());
+  steps.push_back({"the defaults are loaded; the setting is changed again and the window closed",
+                   [&] { return !TransformerBusy() && window_.lblStatus->Caption() == "Answered."; },
+                   [&] {
+                     EXPECT_EQ(Var("sent"), "1");
+                     EXPECT_EQ(upvextest::GridRows(window_)[2], "User name=jdoe");
+                     EXPECT_TRUE(window_.btnApply->Enabled());
+                     window_.vleSettings->SetCells(1, 2, "asmith");
+                     dialogs_->messageAnswers = {platform::ModalResult::Cancel};
+                     window_.Widget()->close();
+                   }});
+  steps.push_back({"the question was answered Cancel: the window stays; then OK",
+                   [&] { return dialogs_->messages.size() == 2; },
+                   [&] {
+                     EXPECT_EQ(dialogs_->messages.back().text, "Changes will be saved before proceeding.");
+                     dialogs_->messageAnswers = {platform::ModalResult::OK};
+                     window_.Widget()->close();
+                   }});
+  EventSteps run(steps);
+  window_.Start();
+
+  EXPECT_TRUE(run.AllRan());
+  EXPECT_FALSE(window_.Visible());
+  EXPECT_EQ(checked.size(), 4u);
+  ASSERT_EQ(Messages().size(), 3u);
+  EXPECT_EQ(Messages()[0], "Default settings will be loaded. Continue?");
+  EXPECT_EQ(Messages()[2], "Changes will be saved before proceeding.");
+  EXPECT_NE(UserSettings().find("<UserName>asmith</UserName>"), std::string::npos) << UserSettings();
 }
 
 // The user closes the window while the Connect waits: the request ends at once, nothing asks

@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
 #include <filesystem>
 
 #include "foundation/logger.h"
@@ -13,6 +14,7 @@
 #include "toolkit/color.h"
 #include "toolkit/keys.h"
 #include "upvex/gui/request_bridge.h"
+#include "person_input.h"
 #include "upvex_fixture.h"
 
 namespace zuv {
@@ -33,7 +35,11 @@ class MainWindowTest : public UpvexFixture {
     WhenModal(window_, [&] {
       shown = true;
       if (whenShown) whenShown();
-      if (window_.Modal()) window_.Close();
+      if (window_.Modal()) {
+        // What the test changed stays unsaved: closing asks nothing then.
+        window_.btnApply->SetEnabled(false);
+        window_.Close();
+      }
     });
     window_.Start();
     return shown;
@@ -379,38 +385,92 @@ TEST_F(MainWindowTest, WhileAnOperationWaitsInTheEventPumpTheWindowStartsNoSecon
   EXPECT_TRUE(StartWindow([&] {
     const std::string before = UserSettings();
     bool requestedWhileBusy = false;
-    // Every way the user starts an operation, while the Connect's script waits for its
-    // program; each question would be answered OK.
+    // Every way the person starts an operation or changes a setting, while the Connect's
+    // script waits for its program; each question would be answered OK.
     QTimer::singleShot(200, [&] {
       requestedWhileBusy = TransformerBusy();
       dialogs_->messageAnswers = {platform::ModalResult::OK, platform::ModalResult::OK};
-      window_.vleSettings->SetCells(1, 2, "typed");
-      window_.btnApply->Click();
+      const auto [grid, userNameCell] = upvextest::GridValueCell(*window_.vleSettings, 2);
+      upvextest::PostDoubleClick(grid, userNameCell);
+      upvextest::PostKey(grid->parentWidget(), Qt::Key_T, "t");
+      upvextest::PostClick(*window_.btnApply);
       tk::SendKey(window_.cbDescription, 'S', tk::ssCtrl);
-      window_.btnDefault->Click();
-      window_.cbDescription->SetItemIndex(2);
-      window_.cbDescription->OnSelect(window_.cbDescription);
-      EXPECT_EQ(window_.cbDescription->ItemIndex(), 0);  // the display stays on the carrier
-      window_.miDebug->Click();
-      EXPECT_FALSE(window_.miDebug->Checked());
-      window_.btnClose->Click();  // unsaved changes cannot be saved now: the window stays
+      upvextest::PostClick(*window_.btnDefault);
+      upvextest::PostKey(window_.cbDescription->Widget(), Qt::Key_Down);
+      upvextest::PostClick(window_.btnClose->Widget(), QPoint(5, 5), Qt::RightButton,
+                           Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+      QTimer::singleShot(100, [&] {
+        upvextest::PostKey(window_.pmPages->Menu(), Qt::Key_Down);
+        upvextest::PostKey(window_.pmPages->Menu(), Qt::Key_Return, "\r");
+      });
     });
     window_.btnConnect->Click();
+    window_.pmPages->Menu()->close();
 
     EXPECT_TRUE(requestedWhileBusy);
     EXPECT_EQ(Var("Connects"), "1");
     EXPECT_EQ(Var("afterWait"), "ACME APPVAR_UpvexConnect");  // the running operation kept its variables
     EXPECT_TRUE(dialogs_->messages.empty());
     EXPECT_EQ(window_.CarrierID(), "ACME");
+    EXPECT_EQ(window_.cbDescription->ItemIndex(), 0);
     EXPECT_FALSE(window_.DebugMode());
     EXPECT_EQ(Var("APPVAR_Debug"), "");
+    EXPECT_EQ(Rows()[2], "User name=jdoe");
+    EXPECT_FALSE(window_.btnApply->Enabled());
     EXPECT_EQ(window_.ModalResult(), 0);
     EXPECT_EQ(UserSettings(), before);
 
     // Once it has ended, the window's requests work again.
-    window_.btnApply->Click();
-    EXPECT_EQ(UserValue("Carriers/ACME", "UserName"), "typed");
+    window_.vleSettings->SetCells(1, 2, "typed");
+    upvextest::PostClick(*window_.btnApply);
+    EXPECT_TRUE(WaitUntil([&] { return UserValue("Carriers/ACME", "UserName") == "typed"; }));
   }));
+}
+
+// A carrier that the hide token leaves out of the list can still be the one shown (named on
+// the command line, or the last one): the box names it, greyed, without offering it.
+TEST_F(MainWindowTest, AHiddenCarrierThatIsShownIsNamedInTheBoxWithoutBeingOffered) {
+  for (const bool last : {false, true}) {
+    SCOPED_TRACE(last ? "the last carrier" : "carrierid=testco");
+    TfrmMain window;
+    if (last) {
+      home_.Write("Harwelt Software/Carrieru.xml",
+                  "<ZUVSettings><System><GLOBALS><APPVAR_LastCarrierID>TESTCO</APPVAR_LastCarrierID>"
+                  "</GLOBALS></System></ZUVSettings>");
+      SetCommandLine({});
+    } else {
+      SetCommandLine({"carrierid=testco"});
+    }
+    bool shown = false;
+    WhenModal(window, [&] {
+      shown = true;
+      EXPECT_EQ(window.CarrierID(), "TESTCO");
+      tk::TComboBox& box = *window.cbDescription;
+      EXPECT_EQ(box.ItemIndex(), -1);
+      EXPECT_EQ(box.Items()->IndexOf("Testing Company"), -1);
+      EXPECT_EQ(box.Placeholder(), "Testing Company");
+      // What a person sees: more text than in the box without the name.
+      const QImage named = box.Widget()->grab().toImage();
+      box.SetPlaceholder("");
+      const QImage empty = box.Widget()->grab().toImage();
+      box.SetPlaceholder("Testing Company");
+      int differing = 0;
+      for (int y = 0; y < named.height(); ++y)
+        for (int x = 0; x < named.width(); ++x) differing += named.pixel(x, y) != empty.pixel(x, y);
+      EXPECT_GT(differing, 50);
+
+      // Picking a listed carrier shows it, and the greyed name goes.
+      box.SetItemIndex(0);
+      box.OnSelect(&box);
+      EXPECT_EQ(window.CarrierID(), "ACME");
+      EXPECT_EQ(box.Text(), "Acme Mutual");
+      EXPECT_EQ(box.Placeholder(), "");
+      window.Close();
+    });
+    window.Start();
+    EXPECT_TRUE(shown);
+    window.EndRun();
+  }
 }
 
 TEST_F(MainWindowTest, ACaptionHoldingEqualsSignsChangesNeitherTheRowsSplitNorWhatApplyStores) {

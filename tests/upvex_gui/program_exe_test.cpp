@@ -120,6 +120,18 @@ TEST_F(ProgramExe, SilentUploadEndsByItselfAndKeepsItsLog) {
   EXPECT_NE(ReadText(rater_.Path("Upvex.log")).find("CommandLine:"), std::string::npos);
 }
 
+// The main job's run: silent, without a display, with a picture of the window asked for. The
+// picture is taken, and the platform's missing features (it stacks no windows) go unsaid:
+// nobody can do anything about them.
+TEST_F(ProgramExe, ASilentRunThatTakesThePictureSaysNothingOfThePlatform) {
+  ScopedEnv picture{"ZUV_SCREENSHOT", output_.Path("window.png").c_str()};
+  const ChildRun run = Run("Upvex.exe", {"carrierid=acme", "silent=1"});
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  ASSERT_TRUE(fs::exists(output_.Path("window.png")));
+  EXPECT_GT(fs::file_size(output_.Path("window.png")), 0u);
+  EXPECT_EQ(run.output.find("does not support"), std::string::npos) << run.output;
+}
+
 TEST_F(ProgramExe, AFailedUploadWithoutADisplaySaysSoAndEndsWithExitCodeOne) {
   const ChildRun run = Run("Upvex.exe", {"carrierid=broken", "silent=1"});
   EXPECT_EQ(run.exitCode, 1) << run.output;

@@ -7,6 +7,7 @@
 #include <QVariant>
 #include <exception>
 #include <functional>
+#include <initializer_list>
 
 #include "foundation/acord_format.h"
 #include "foundation/general.h"
@@ -76,6 +77,11 @@ class WindowCloseWatcher : public QObject {
  private:
   std::function<void()> onClose_;
 };
+
+// The status line's note for a request refused while an operation runs.
+std::string RefusalNote(std::string_view what) {
+  return fmt::format("{} ignored: please wait until the running operation has ended.", what);
+}
 
 std::string CaptionOf(const tk::TComponent* component) {
   return component ? component->property("Caption").toString().toStdString() : std::string();
@@ -147,10 +153,14 @@ void TfrmMain::CreateComponents() {
   Bevel1->SetAlign(tk::alTop);
   Bevel1->SetHeight(3);
   Bevel1->SetShape(tk::bsTopLine);
+  // Two lines of the status font fit between the separator and the footer's lower edge, and
+  // the line grows with the window up to the buttons.
   lblStatus = Make<tk::TLabel>(this, pnlFooter, "lblStatus");
   lblStatus->SetAutoSize(false);
-  lblStatus->SetBounds(2, 8, 324, 26);
+  lblStatus->SetBounds(2, 3, 324, 34);
+  lblStatus->SetAnchors(tk::TAnchors(tk::akLeft) | tk::akTop | tk::akRight);
   lblStatus->SetAlignment(tk::taCenter);
+  lblStatus->SetLayout(tk::tlCenter);
   lblStatus->SetWordWrap(true);
   lblStatus->Font()->SetStyle(tk::fsBold);
   lblStatus->Font()->SetHeight(-13);
@@ -219,7 +229,6 @@ void TfrmMain::CreateComponents() {
 
 void TfrmMain::InitializeControls() {
   SetBounds(Left(), Top(), 500, 380);
-  FBoundsBeforeShow = BoundsRect();
   tk::Application().SetTitle(std::string(kTitle));
   SetCaption(std::string(kTitle));
   lblTitle->SetCaption(std::string(kTitle));
@@ -270,7 +279,12 @@ void TfrmMain::InitializeControls() {
 }
 
 void TfrmMain::WireEvents() {
+  SetInputGate({[] { return TransformerBusy(); },
+                [this](tk::TComponent* target) { return UsableWhileBusy(target); },
+                [this](tk::TComponent* target) { RefuseWhileBusy(target); }});
   Widget()->installEventFilter(new WindowCloseWatcher(Widget(), [this] { ClosingByUser(); }));
+  // Every way of closing the window asks first when settings are unsaved.
+  OnCloseQuery = [this](tk::TComponent*, bool& canClose) { canClose = ConfirmSaveChanges(); };
   QObject::connect(FRefusalTimer, &QTimer::timeout, this, [this] { RestoreStatusAfterRefusal(); });
   OnShow = [this](tk::TComponent*) { FormShow(); };
   OnKeyDown = [this](tk::TComponent*, std::uint16_t& key, tk::TShiftState shift) { FormKeyDown(key, shift); };
@@ -393,9 +407,6 @@ void TfrmMain::FormShow() {
 }
 
 void TfrmMain::FirstShown() {
-  // Sizes set before the window had a frame counted the frame as client area.
-  const tk::TRect& b = FBoundsBeforeShow;
-  if (BoundsRect() != b) SetBounds(b.Left, b.Top, b.Width(), b.Height());
   // Both browser pages come into being before a script fills them.
   tk::TTabSheet* active = pcPages->ActivePage();
   pcPages->SetActivePage(tsResponse);
@@ -405,7 +416,10 @@ void TfrmMain::FirstShown() {
 
 void TfrmMain::FormKeyDown(std::uint16_t& Key, tk::TShiftState Shift) {
   const tk::TShiftState keys = Shift & (tk::TShiftState(tk::ssShift) | tk::ssAlt | tk::ssCtrl);
-  if (keys == tk::TShiftState(tk::ssCtrl) && Key == 'S') btnApply->Click();
+  if (keys == tk::TShiftState(tk::ssCtrl) && Key == 'S') {
+    PressControl(btnApply);
+    Key = 0;
+  }
 }
 
 namespace {
@@ -419,22 +433,41 @@ std::string SenderText(tk::TComponent* Sender) {
 
 void TfrmMain::LogEvent(tk::TComponent* Sender) { Log(SenderText(Sender)); }
 
-// A request of the user while an operation runs (its script waits in the event pump) is
-// ignored: a second operation would take over the running one's carrier and operation.
-bool TfrmMain::IgnoredWhileBusy(tk::TComponent* Sender) {
-  if (!TransformerBusy()) return false;
-  Log(SenderText(Sender) + " ignored: an operation is running");
-  std::string what = Sender == cbDescription ? std::string("Carrier choice") : CaptionOf(Sender);
-  if (what.empty()) what = Sender ? Sender->Name() : std::string("Request");
-  TransformerReportRefused(what);
+// While an operation runs, its script waits in the event pump: a second operation would take
+// over the running one's carrier and operation, and a setting edited meanwhile would be lost
+// to the operation's reload. The person can still read the pages and the log, and close the
+// window, which cancels the operation, unless settings are unsaved: they cannot be saved now.
+bool TfrmMain::UsableWhileBusy(tk::TComponent* target) const {
+  if (target == this || target == btnClose) return !btnApply->Enabled();
+  for (const tk::TComponent* reading : std::initializer_list<const tk::TComponent*>{
+           pcPages, tsResponse, tsSupport, tsSettings, tsLog, pnlResponse, pnlSupport, wbResponse, wbSupport, memLog})
+    if (target == reading) return true;
+  return false;
+}
+
+std::string TfrmMain::RefusedRequest(tk::TComponent* target) const {
+  if (target == this) return "Close";
+  if (target == cbDescription) return "Carrier choice";
+  if (target == vleSettings || target == meEditor) return "Setting change";
+  if (target == pmPages) return "Menu choice";
+  if (target == btnConnect || target == btnApply || target == btnDefault || target == btnClose)
+    return CaptionOf(target);
+  return {};
+}
+
+void TfrmMain::RefuseWhileBusy(tk::TComponent* target) {
+  const std::string what = RefusedRequest(target);
+  if (what.empty()) return;
+  Log(SenderText(target) + " ignored: an operation is running");
+  // Said once while its note stands, however often the key repeats.
+  if (FRefusalShown != RefusalNote(what)) TransformerReportRefused(what);
   ShowRefusal(what);
-  return true;
 }
 
 // The refusal stands in the status line for a few seconds, then the running operation's own
 // status comes back (unless the status changed meanwhile).
 void TfrmMain::ShowRefusal(const std::string& what) {
-  const std::string refusal = fmt::format("{} ignored: please wait until the running operation has ended.", what);
+  const std::string refusal = RefusalNote(what);
   const std::string current = lblStatus->Caption();
   if (!FRefusalShown || current != *FRefusalShown) FStatusBeforeRefusal = current;
   FRefusalShown = refusal;
@@ -459,7 +492,6 @@ void TfrmMain::NoteOutcome(bool succeeded) { FRunFailed = !succeeded; }
 void TfrmMain::NoteFailure() { FRunFailed = true; }
 
 void TfrmMain::btnConnectClick(tk::TComponent* Sender) {
-  if (IgnoredWhileBusy(Sender)) return;
   LogEvent(Sender);
   if (!ConfirmSaveChanges()) return;
   auto* control = dynamic_cast<tk::TControl*>(Sender);
@@ -492,7 +524,6 @@ void TfrmMain::btnConnectClick(tk::TComponent* Sender) {
 }
 
 void TfrmMain::btnApplyClick(tk::TComponent* Sender) {
-  if (IgnoredWhileBusy(Sender)) return;
   LogEvent(Sender);
   if (auto* control = dynamic_cast<tk::TControl*>(Sender)) control->SetEnabled(false);
   btnConnect->SetEnabled(false);
@@ -509,7 +540,6 @@ void TfrmMain::btnApplyClick(tk::TComponent* Sender) {
 }
 
 void TfrmMain::btnDefaultClick(tk::TComponent* Sender) {
-  if (IgnoredWhileBusy(Sender)) return;
   if (AskOkCancel("Default settings will be loaded. Continue?", "Continue?")) {
     LogEvent(Sender);
     auto* control = dynamic_cast<tk::TControl*>(Sender);
@@ -530,8 +560,6 @@ void TfrmMain::btnDefaultClick(tk::TComponent* Sender) {
 }
 
 void TfrmMain::btnCloseClick(tk::TComponent* Sender) {
-  // Unsaved changes cannot be saved while an operation runs, and are not dropped unasked.
-  if (btnApply->Enabled() && IgnoredWhileBusy(Sender)) return;
   LogEvent(Sender);
   if (!ConfirmSaveChanges()) return;
   ClosingByUser();
@@ -546,10 +574,6 @@ void TfrmMain::btnCloseMouseDown(tk::TMouseButton Button, tk::TShiftState Shift,
 }
 
 void TfrmMain::cbDescriptionSelect() {
-  if (IgnoredWhileBusy(cbDescription)) {
-    ShowCurrentCarrierInCombo();
-    return;
-  }
   const int index = cbDescription->ItemIndex();
   if (ConfirmSaveChanges() && index >= 0 && index < static_cast<int>(FCarrierList.size()))
     LoadCarrierSettings(FCarrierList[static_cast<std::size_t>(index)].id);
@@ -558,10 +582,6 @@ void TfrmMain::cbDescriptionSelect() {
 }
 
 void TfrmMain::miDebugClick(tk::TComponent* Sender) {
-  if (IgnoredWhileBusy(Sender)) {
-    miDebug->SetChecked(FDebug);  // the item checked itself on the click
-    return;
-  }
   LogEvent(Sender);
   FDebug = miDebug->Checked();
   SetTransformerDebugMode(FDebug);
@@ -673,7 +693,6 @@ void TfrmMain::RestoreWindowPosition() {
   if (!width.empty()) SetWidth(platform::StrToInt(width));
   const std::string top = TransformerRunVariable("APPVAR_GlobalWindowTop");
   if (!top.empty()) SetTop(platform::StrToInt(top));
-  if (FFirstShow) FBoundsBeforeShow = BoundsRect();
 }
 
 void TfrmMain::SaveWindowPosition() {

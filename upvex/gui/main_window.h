@@ -144,9 +144,15 @@ class TfrmMain : public tk::TForm {
   void SetBusyAnimation(bool on);
   void EmptyGrid();
   void LogEvent(tk::TComponent* Sender);
-  // A request of the user while an operation runs: refused, said on standard error and for a
-  // while in the status line.
-  bool IgnoredWhileBusy(tk::TComponent* Sender);
+  // While an operation runs (its script waits in the event pump), the window's input gate
+  // lets the person read the pages and close the window, nothing else.
+  bool UsableWhileBusy(tk::TComponent* target) const;
+  // What a refused input asked for, as its note names it; empty for a part of the window
+  // that does nothing when used.
+  std::string RefusedRequest(tk::TComponent* target) const;
+  // A request of the user while an operation runs: said on standard error and for a while in
+  // the status line.
+  void RefuseWhileBusy(tk::TComponent* target);
   void ShowRefusal(const std::string& what);
   void RestoreStatusAfterRefusal();
   // The user closes the window: an operation that runs is cancelled, so the close takes
@@ -166,9 +172,6 @@ class TfrmMain : public tk::TForm {
   bool FSilent = false;
   TColourPulse FPulse;
   bool FFirstShow = true;
-  // The outer bounds asked for before the window was first shown, when the window frame was
-  // not known yet; applied again once it is.
-  tk::TRect FBoundsBeforeShow;
   bool FRunEnded = false;
   bool FRunFailed = false;
   // Set when the response browser starts a navigation; Connect clears it first.

@@ -44,12 +44,17 @@ void TfrmMain::CarrierListToCombo() {
   if (FindCarrier(FCarrierList, FCarrierID) == FCarrierList.end())
     throw platform::Exception(fmt::format("CarrierID '{}' is not in the carrier list.", FCarrierID));
 
+  // A hidden carrier is not offered; when it is the one shown, the box still names it (as a
+  // greyed text, not as an entry to pick).
+  const std::string shownDescription = FindCarrier(FCarrierList, FCarrierID)->description;
   const std::string token = TransformerRunVariable("APPVAR_Hide_Token");
   if (!token.empty() && !FDebug) {
     std::erase_if(FCarrierList, [&](const TCarrierEntry& entry) {
       return platform::utf8::AsciiUpperCase(entry.description).find(token) != std::string::npos;
     });
   }
+  const bool shownIsHidden = FindCarrier(FCarrierList, FCarrierID) == FCarrierList.end();
+  cbDescription->SetPlaceholder(shownIsHidden ? shownDescription : std::string());
 
   tk::TStrings* items = cbDescription->Items();
   items->BeginUpdate();

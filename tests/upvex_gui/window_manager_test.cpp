@@ -1,0 +1,113 @@
+// The built Upvex.exe on a real X server, with a window manager that frames its window and
+// without one: each start shows the window exactly where, and as large as, the run before
+// left it, and the user layer keeps the window's outer bounds (frame included).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include "foundation/settings.h"
+#include "upvex_fixture.h"
+#include "x_display.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::TempDir;
+using xtest::ClientGeometry;
+
+#ifndef ZUV_RATER_DIR
+TEST(WindowManager, NeedsTheLaidOutRaterFolder) { GTEST_SKIP() << "no rater folder in this build"; }
+#else
+
+constexpr const char* kTitle = "Corvana Web Services Upload";
+
+class WindowBoundsAcrossStarts : public ::testing::TestWithParam<bool> {
+ protected:
+  WindowBoundsAcrossStarts() {
+    for (const char* program : {"Upvex.exe", "zuv_browser_engine.so"})
+      fs::copy_file(fs::path(ZUV_RATER_DIR) / program, rater_.Path(program));
+  }
+
+  bool WithWindowManager() const { return GetParam(); }
+
+  // Starts Upvex.exe for ACME on the display and waits for its window to settle.
+  std::unique_ptr<xtest::Child> Start(xtest::Display& display, std::optional<ClientGeometry>& shown) {
+    std::vector<std::string> environment{
+        "DISPLAY=" + display.Name(), "QT_QPA_PLATFORM=xcb", "WAYLAND_DISPLAY", "XDG_DATA_HOME=" + home_.Path(),
+        "XDG_CONFIG_HOME=" + home_.Path(".config"), "TMPDIR=" + temp_.Path(), "QTWEBENGINE_DISABLE_SANDBOX=1"};
+    auto upvex = std::make_unique<xtest::Child>(std::vector<std::string>{rater_.Path("Upvex.exe"), "carrierid=acme"},
+                                                output_.Path("upvex.txt"), environment);
+    shown = display.SettledGeometry(kTitle, std::chrono::seconds(60));
+    return upvex;
+  }
+
+  // Closes the window as a person does and waits for the run to end.
+  ::testing::AssertionResult CloseAndEnd(xtest::Display& display, xtest::Child& upvex) {
+    // A close that comes while the window manager still takes the window on is lost: asked again.
+    for (int attempt = 0; attempt < 20; ++attempt) {
+      display.Close(kTitle);
+      if (const std::optional<int> code = upvex.WaitFor(std::chrono::seconds(1))) {
+        if (*code == 0) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "exit code " << *code << "\n" << output_.Read("upvex.txt");
+      }
+    }
+    return ::testing::AssertionFailure() << "the run did not end\n" << output_.Read("upvex.txt");
+  }
+
+  std::string StoredBound(const char* name) {
+    zuv::TSettingsObj settings;
+    settings.SetFileNameBase(rater_.Path("DATA/Carriers"));
+    return settings.ReadString("System/GLOBALS", name);
+  }
+
+  upvextest::RaterFolder rater_;
+  TempDir output_;
+  TempDir home_;
+  TempDir temp_;
+  testsupport::ScopedEnv xdg_{"XDG_DATA_HOME", home_.Path().c_str()};
+};
+
+TEST_P(WindowBoundsAcrossStarts, EachStartRestoresWhereAndHowLargeTheLastOneClosed) {
+  if (xtest::FindOnPath("Xvfb").empty() || (WithWindowManager() && xtest::FindOnPath("openbox").empty()))
+    GTEST_SKIP() << "needs Xvfb" << (WithWindowManager() ? " and openbox" : "")
+                 << " (scripts/install-deps.sh installs them)";
+  xtest::Display display(output_.Path("display.txt"), WithWindowManager());
+  ASSERT_TRUE(display.Ready()) << output_.Read("display.txt");
+
+  // The first start: the person moves and sizes the window, then closes it.
+  std::optional<ClientGeometry> shown;
+  std::unique_ptr<xtest::Child> upvex = Start(display, shown);
+  ASSERT_TRUE(shown) << output_.Read("upvex.txt");
+  display.Configure(kTitle, {shown->x + 60, shown->y + 40, 560, 430});
+  const std::optional<ClientGeometry> left = display.SettledGeometry(kTitle, std::chrono::seconds(20));
+  ASSERT_TRUE(left);
+  ASSERT_NE(*left, *shown);  // the window manager took the new bounds
+  const std::vector<std::uint32_t> frame = display.FrameExtents(kTitle);
+  ASSERT_TRUE(CloseAndEnd(display, *upvex));
+  // The user layer holds the outer bounds: the frame's place and size.
+  EXPECT_EQ(StoredBound("APPVAR_GlobalWindowLeft"), std::to_string(left->x - static_cast<int>(frame[0])));
+  EXPECT_EQ(StoredBound("APPVAR_GlobalWindowTop"), std::to_string(left->y - static_cast<int>(frame[2])));
+  EXPECT_EQ(StoredBound("APPVAR_GlobalWindowWidth"), std::to_string(left->width + static_cast<int>(frame[0] + frame[1])));
+  EXPECT_EQ(StoredBound("APPVAR_GlobalWindowHeight"),
+            std::to_string(left->height + static_cast<int>(frame[2] + frame[3])));
+
+  // Every later start shows the window as the first one left it.
+  for (int start = 2; start <= 3; ++start) {
+    SCOPED_TRACE("start " + std::to_string(start));
+    upvex = Start(display, shown);
+    ASSERT_TRUE(shown) << output_.Read("upvex.txt");
+    EXPECT_EQ(*shown, *left);
+    ASSERT_TRUE(CloseAndEnd(display, *upvex));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(UnderOpenboxAndBare, WindowBoundsAcrossStarts, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? std::string("UnderOpenbox") : std::string("WithoutWindowManager");
+                         });
+
+#endif  // ZUV_RATER_DIR
+
+}  // namespace
