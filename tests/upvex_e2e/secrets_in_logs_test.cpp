@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "foundation/scrambler.h"
+#include "platform/secret_mask.h"
+#include "rater_settings.h"
 #include "support/program_run.h"
 #include "support/rater_folder.h"
 #include "support/temp_dir.h"
@@ -20,6 +22,18 @@
 
 namespace e2e {
 namespace {
+
+// The shipped sample's agency password reads as a word of its own: held as a secret, it leaves
+// the sample's folder, file and carrier names whole.
+TEST(ShippedSamplePassword, MasksNoPartOfOtherNames) {
+  const RaterFolder rater;
+  const std::string password = sample::ReadRaterAgencyPassword(rater.Path());  // now a secret
+  ASSERT_FALSE(password.empty());
+  for (const char* text : {"/home/pat/samples/SampleQuote.xml", "DATA\\SampleQuote.xml", "Sample Mutual (local test service)",
+                           "com.samplemutual_QuoteURL", "a sample, two samples"})
+    EXPECT_EQ(platform::MaskSecrets(text), text);
+  EXPECT_EQ(platform::MaskSecrets("<Pswd>" + password + "</Pswd>"), "<Pswd>********</Pswd>");
+}
 
 #ifndef ZUV_RATER_DIR
 TEST(SecretsInLogs, NeedsTheLaidOutRaterFolder) { GTEST_SKIP() << "no rater folder in this build"; }
@@ -51,6 +65,9 @@ std::string AsReferences(const std::string& text) {
 using Form = std::string (*)(const std::string&);
 
 std::string AsWritten(const std::string& text) { return text; }
+
+// The agency password of the shipped settings.
+constexpr const char kShippedPassword[] = "Sample-Pw-42";
 
 // Answers every POST with 500 and an error page that quotes what it was sent and the key it
 // checks signatures with, each in its form.
@@ -118,13 +135,13 @@ TEST_F(SecretsInLogs, AnUploadAnsweredWithTheRequestQuotedLogsNoSecret) {
     std::string password;
   };
   const Case cases[] = {
-      {"as written", AsWritten, AsWritten, "sample"},  // the shipped password
+      {"as written", AsWritten, AsWritten, kShippedPassword},
       {"escaped", HtmlEscaped, AsReferences, "Ag&nt<Pw>%1 x"},
       {"percent-encoded", PercentEncoded, PercentEncoded, "Ag&nt<Pw>%1 x"},
   };
   for (const Case& c : cases) {
     const QuotingPeer peer(c.bodyForm, c.keyForm, key_);
-    UsePeer(peer, c.password == "sample" ? "" : c.password);
+    UsePeer(peer, c.password == kShippedPassword ? "" : c.password);
     std::remove((rater_.Path() + "Upvex.log").c_str());
 
     const ProgramRun run = Run("Upvex.exe", {"carrierid=SAMPLE", "silent=1"});
