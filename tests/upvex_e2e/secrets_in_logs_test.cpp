@@ -1,6 +1,8 @@
 // A carrier or activity service that answers with an error page quoting the request (as
-// written, escaped for HTML, or percent-encoded) and even the signing key it shares: the
-// built programs' logs and standard error hold none of the secrets.
+// written, escaped for HTML with numeric or named references, percent-encoded by the
+// program's own URL form encoding, escaped for JSON) and even the signing key it shares (in
+// Base64 or hexadecimal too): the built programs' logs and standard error hold none of the
+// secrets.
 #include <gtest/gtest.h>
 
 #include <httplib.h>
@@ -12,9 +14,11 @@
 #include <thread>
 #include <vector>
 
+#include "engine/text_codecs.h"
 #include "foundation/scrambler.h"
 #include "platform/secret_mask.h"
 #include "rater_settings.h"
+#include "platform/utf8.h"
 #include "support/program_run.h"
 #include "support/rater_folder.h"
 #include "support/temp_dir.h"
@@ -62,9 +66,41 @@ std::string AsReferences(const std::string& text) {
   return out;
 }
 
+// JSON string escaping as services write it: every character outside ASCII as "\u" and four
+// hexadecimal digits.
+std::string JsonEscaped(const std::string& text) {
+  std::string out;
+  for (char16_t unit : platform::utf8::ToUtf16(text)) {
+    if (unit == '"' || unit == '\\') {
+      out += '\\';
+      out += static_cast<char>(unit);
+    } else if (unit < 0x20 || unit > 0x7E) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(unit));
+      out += escape;
+    } else {
+      out += static_cast<char>(unit);
+    }
+  }
+  return out;
+}
+
+// Escaped for HTML, the letters outside ASCII of the test's passwords by their names.
+std::string HtmlNamed(const std::string& text) {
+  std::string out = HtmlEscaped(text);
+  for (const auto& [letter, name] : {std::pair<std::string, std::string>{"é", "&eacute;"}, {"ü", "&uuml;"}, {"ß", "&szlig;"}})
+    for (std::size_t at = out.find(letter); at != std::string::npos; at = out.find(letter, at))
+      out.replace(at, letter.size(), name);
+  return out;
+}
+
 using Form = std::string (*)(const std::string&);
 
 std::string AsWritten(const std::string& text) { return text; }
+// The program's own encoders, as the string routines give them to scripts.
+std::string HttpEncoded(const std::string& text) { return zuv::HTTPEncode(text); }
+std::string Base64Encoded(const std::string& text) { return zuv::Base64Encode(text); }
+std::string HexEncoded(const std::string& text) { return zuv::HexStringEncode(text); }
 
 // The agency password of the shipped settings.
 constexpr const char kShippedPassword[] = "Sample-Pw-42";
@@ -138,6 +174,9 @@ TEST_F(SecretsInLogs, AnUploadAnsweredWithTheRequestQuotedLogsNoSecret) {
       {"as written", AsWritten, AsWritten, kShippedPassword},
       {"escaped", HtmlEscaped, AsReferences, "Ag&nt<Pw>%1 x"},
       {"percent-encoded", PercentEncoded, PercentEncoded, "Ag&nt<Pw>%1 x"},
+      {"the program's URL form encoding and Base64", HttpEncoded, Base64Encoded, "Pässwort-17"},
+      {"JSON and hexadecimal", JsonEscaped, HexEncoded, "Grüße42"},
+      {"HTML's named references", HtmlNamed, AsReferences, "CaféSecret"},
   };
   for (const Case& c : cases) {
     const QuotingPeer peer(c.bodyForm, c.keyForm, key_);
