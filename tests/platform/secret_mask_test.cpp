@@ -1,10 +1,22 @@
 #include "platform/secret_mask.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "platform/masked_stderr.h"
+
+extern char** environ;
 
 namespace {
 
@@ -160,6 +172,66 @@ TEST_F(SecretMaskTest, RegistersAndMasksFromManyThreads) {
   for (std::thread& thread : threads) thread.join();
   for (const std::string& result : results) EXPECT_EQ(result, "x ******** y");
   EXPECT_EQ(MaskSecrets("value-3-49"), "********");
+}
+
+// Standard error routed through the mask, in a child process whose descriptor 2 is a pipe
+// that the test reads to its end: every writer (stdio, a raw write, a line written in
+// pieces, a program it starts, one that outlives it) comes out masked, also the line
+// written right after its secret was registered and the last one before an abort.
+TEST_F(SecretMaskTest, EveryLineOnStandardErrorPassesTheMask) {
+  int capture[2];
+  ASSERT_EQ(::pipe(capture), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::dup2(capture[1], STDERR_FILENO);
+    ::close(capture[0]);
+    ::close(capture[1]);
+    const rlimit noCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    const auto write2 = [](const char* text) { (void)!::write(STDERR_FILENO, text, std::strlen(text)); };
+    ForgetSecrets();
+    RegisterSecret("held-before-1");
+    if (!platform::RouteStandardErrorThroughMask()) ::_exit(3);
+    for (int i = 0; i < 200; ++i) {
+      const std::string secret = "later-" + std::to_string(i) + "-Tr0ub4dorZ3x";
+      RegisterSecret(secret);
+      write2(("raw " + secret + "\n").c_str());
+    }
+    std::fprintf(stderr, "stdio held-before-1\n");
+    write2("pieces later-7-Tr0u");
+    write2("b4dorZ3x end\n");
+    const char* shell[] = {"/bin/sh", "-c",
+                           "echo started later-8-Tr0ub4dorZ3x >&2; "
+                           "(sleep 0.3; echo outlived later-9-Tr0ub4dorZ3x >&2) &",
+                           nullptr};
+    pid_t started = 0;
+    if (::posix_spawn(&started, "/bin/sh", nullptr, nullptr, const_cast<char**>(shell), environ) != 0) ::_exit(4);
+    ::waitpid(started, nullptr, 0);
+    write2("last words later-10-Tr0ub4dorZ3x");
+    std::abort();
+  }
+  ::close(capture[1]);
+  std::string output;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(capture[0], buffer, sizeof buffer)) != 0;)
+    if (n > 0) output.append(buffer, static_cast<std::size_t>(n));
+  ::close(capture[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT) << status << "\n" << output;
+
+  EXPECT_EQ(output.find("Tr0ub4dorZ3x"), std::string::npos) << output;
+  EXPECT_EQ(output.find("held-before-1"), std::string::npos) << output;
+  // (The line cut short by the abort is held until the end: the outliving program's line
+  // follows it on the same line.)
+  for (const char* line : {"raw ********\n", "stdio ********\n", "pieces ******** end\n", "started ********\n",
+                           "last words ********", "outlived ********\n"})
+    EXPECT_NE(output.find(line), std::string::npos) << line << " in\n" << output;
+  std::size_t rawLines = 0;
+  for (std::size_t at = output.find("raw ********\n"); at != std::string::npos; at = output.find("raw ********\n", at + 1))
+    ++rawLines;
+  EXPECT_EQ(rawLines, 200u) << output;
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // A carrier or activity service that answers with an error page quoting the request (as
 // written, escaped for HTML with numeric or named references, percent-encoded by the
 // program's own URL form encoding, escaped for JSON) and even the signing key it shares (in
-// Base64 or hexadecimal too): the built programs' logs and standard error hold none of the
-// secrets.
+// Base64 or hexadecimal too); a page whose script writes a secret to the console; a secret on
+// the command line: the built programs' logs and standard error hold none of the secrets.
 #include <gtest/gtest.h>
 
 #include <httplib.h>
@@ -21,6 +21,7 @@
 #include "platform/utf8.h"
 #include "support/program_run.h"
 #include "support/rater_folder.h"
+#include "support/service_fixture.h"
 #include "support/temp_dir.h"
 #include "support/xml_text.h"
 
@@ -213,6 +214,52 @@ TEST_F(SecretsInLogs, AnActivityReportAnsweredWithTheReportQuotedLogsNoPassword)
     EXPECT_FALSE(Contains(text, "smpl42")) << text;
     EXPECT_FALSE(Contains(text, key_)) << text;
   }
+}
+
+// The command line is logged first, before any setting is read: its line is masked too when
+// it quotes a value that becomes a secret later in the run.
+TEST_F(SecretsInLogs, TheLoggedCommandLineHoldsNoSecret) {
+  const QuotingPeer peer(AsWritten, AsWritten, key_);
+  UsePeer(peer, "");
+  std::remove((rater_.Path() + "Upvex.log").c_str());
+
+  const ProgramRun run = Run("Upvex.exe", {"carrierid=SAMPLE", "silent=1", std::string("note=") + kShippedPassword});
+  const std::string log = ReadFile(rater_.Path() + "Upvex.log");
+  EXPECT_TRUE(Contains(log, "CommandLine: ")) << log;
+  EXPECT_TRUE(Contains(log, "silent=1 note=********")) << log;
+  for (const std::string& text : {run.output, log}) EXPECT_FALSE(Contains(text, kShippedPassword)) << text;
+}
+
+// A page the program shows writes the agency password to its script console, as written and
+// in Base64: Qt WebEngine hands the lines to Qt's "js" category, which writes them to
+// standard error. (A whole upload against the sample service, so that the pages are shown.)
+class PageConsoleSecrets : public ServiceFixture {
+ protected:
+  PageConsoleSecrets() { rater_.AddPrograms(ZUV_RATER_DIR); }
+};
+
+TEST_F(PageConsoleSecrets, APagesConsoleLinesOnStandardErrorHoldNoSecret) {
+  const std::string shown = "<h2>Sample Mutual Insurance</h2>";
+  std::string script = rater_.Read("Data/Upvex.xml");
+  const std::size_t at = script.find(shown);
+  ASSERT_NE(at, std::string::npos);
+  script.insert(at + shown.size(),
+                "<script>console.error('page quotes \"{AgencyPassword}\"');"
+                "console.warn('in Base64 ' + btoa('\"{AgencyPassword}\"'));</script>");
+  // A silent run does not wait for its pages; copying one waits until it is loaded.
+  const std::string supportEnd = "</body></html>\")]]]></S>\n      </Support>";
+  const std::size_t end = script.find(supportEnd);
+  ASSERT_NE(end, std::string::npos);
+  script.insert(end + supportEnd.find("]]]>") + 1, "[CopyBrowser(\"wbSupport\")]");
+  rater_.Write("Data/Upvex.xml", script);
+
+  const ProgramRun run = RunInFolder(rater_.Path(), "Upvex.exe", {"carrierid=SAMPLE", "silent=1"},
+                                     {{"TMPDIR", home_.Path()}});
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_TRUE(Contains(run.output, "js: page quotes ********")) << run.output;
+  EXPECT_TRUE(Contains(run.output, "js: in Base64 ********")) << run.output;
+  for (const std::string& secret : {std::string(kShippedPassword), Base64Encoded(kShippedPassword)})
+    EXPECT_FALSE(Contains(run.output, secret)) << run.output;
 }
 
 #endif

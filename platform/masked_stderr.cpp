@@ -1,0 +1,206 @@
+#include "platform/masked_stderr.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <string.h>  // explicit_bzero
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "platform/secret_mask.h"
+
+namespace platform {
+namespace {
+
+// Past this much text without a line break the relay writes what it holds, masked, but for
+// the last kHeldTail bytes, in which a secret may still be unfinished.
+constexpr std::size_t kLongestHeldLine = std::size_t{1} << 20;
+constexpr std::size_t kHeldTail = std::size_t{64} << 10;
+
+// Writes all of `bytes`; a reader that is gone takes the rest as dropped.
+void WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+// A secret on its way to the relay: its length in 4 bytes, then its bytes. MSG_NOSIGNAL: a
+// relay that was killed must not take the program with it.
+void SendSecret(int socket, std::string_view value) {
+  const auto length = static_cast<std::uint32_t>(value.size());
+  char header[sizeof length];
+  std::memcpy(header, &length, sizeof length);
+  for (std::string_view part : {std::string_view(header, sizeof header), value}) {
+    while (!part.empty()) {
+      const ssize_t n = ::send(socket, part.data(), part.size(), MSG_NOSIGNAL);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return;
+      part.remove_prefix(static_cast<std::size_t>(n));
+    }
+  }
+}
+
+void CloseRange(int first, int last) {
+  if (first <= last) ::close_range(static_cast<unsigned>(first), static_cast<unsigned>(last), 0);
+}
+
+class Relay {
+ public:
+  Relay(int lines, int secrets) : lines_(lines), secrets_(secrets) {}
+  Relay(const Relay&) = delete;
+  Relay& operator=(const Relay&) = delete;
+  ~Relay() {
+    explicit_bzero(buffer_, sizeof buffer_);
+    explicit_bzero(frames_.data(), frames_.size());
+    explicit_bzero(pending_.data(), pending_.size());
+  }
+
+  void Run() {
+    for (;;) {
+      pollfd fds[2] = {{lines_, POLLIN, 0}, {secrets_, POLLIN, 0}};
+      if (::poll(fds, secrets_ >= 0 ? 2 : 1, -1) < 0) {
+        if (errno == EINTR) continue;
+        break;
+      }
+      if (secrets_ >= 0 && fds[1].revents != 0) ReadSecrets();
+      if (fds[0].revents == 0) continue;
+      const ssize_t n = ::read(lines_, buffer_, sizeof buffer_);
+      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      if (n <= 0) break;  // every writer is gone
+      pending_.append(buffer_, static_cast<std::size_t>(n));
+      // A secret registered before these bytes were written is on its socket by now.
+      ReadSecrets();
+      WriteWhatIsWhole();
+    }
+    ReadSecrets();
+    WriteAll(STDERR_FILENO, MaskSecrets(pending_));
+  }
+
+ private:
+  void ReadSecrets() {
+    while (secrets_ >= 0) {
+      const ssize_t n = ::read(secrets_, buffer_, sizeof buffer_);
+      if (n > 0) {
+        frames_.append(buffer_, static_cast<std::size_t>(n));
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      if (n == 0) {  // the program is gone; its lines may still come from its children
+        ::close(secrets_);
+        secrets_ = -1;
+      }
+      break;
+    }
+    std::size_t used = 0;
+    for (;;) {
+      std::uint32_t length = 0;
+      if (frames_.size() - used < sizeof length) break;
+      std::memcpy(&length, frames_.data() + used, sizeof length);
+      if (frames_.size() - used - sizeof length < length) break;
+      RegisterSecret(std::string_view(frames_).substr(used + sizeof length, length));
+      used += sizeof length + length;
+    }
+    explicit_bzero(frames_.data(), used);
+    frames_.erase(0, used);
+  }
+
+  void WriteWhatIsWhole() {
+    const std::size_t lastBreak = pending_.rfind('\n');
+    if (lastBreak != std::string::npos) {
+      WriteAll(STDERR_FILENO, MaskSecrets(std::string_view(pending_).substr(0, lastBreak + 1)));
+      explicit_bzero(pending_.data(), lastBreak + 1);
+      pending_.erase(0, lastBreak + 1);
+    }
+    if (pending_.size() > kLongestHeldLine) {
+      std::string masked = MaskSecrets(pending_);
+      const std::size_t written = masked.size() - std::min(masked.size(), kHeldTail);
+      WriteAll(STDERR_FILENO, std::string_view(masked).substr(0, written));
+      explicit_bzero(pending_.data(), pending_.size());
+      pending_ = masked.substr(written);
+    }
+  }
+
+  int lines_;
+  int secrets_;
+  char buffer_[65536];
+  std::string frames_;
+  std::string pending_;
+};
+
+// The relay's whole life, in the forked child: it keeps only the two channels and the real
+// standard error, and outlasts signals meant for the program so that it can write the
+// program's last lines.
+[[noreturn]] void RunRelayProcess(int linesFd, int secretsFd) {
+  const int lines = ::fcntl(linesFd, F_DUPFD_CLOEXEC, 3);
+  const int secrets = ::fcntl(secretsFd, F_DUPFD_CLOEXEC, 3);
+  if (lines < 0 || secrets < 0) ::_exit(1);
+  CloseRange(3, std::min(lines, secrets) - 1);
+  CloseRange(std::min(lines, secrets) + 1, std::max(lines, secrets) - 1);
+  CloseRange(std::max(lines, secrets) + 1, ~0U >> 1);
+  const int nothing = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+  if (nothing >= 0) {
+    ::dup2(nothing, STDIN_FILENO);
+    ::dup2(nothing, STDOUT_FILENO);
+    if (nothing > STDERR_FILENO) ::close(nothing);
+  }
+  ::fcntl(secrets, F_SETFL, ::fcntl(secrets, F_GETFL) | O_NONBLOCK);
+  for (int ignored : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) ::signal(ignored, SIG_IGN);
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  ::prctl(PR_SET_NAME, "zuv-stderr-mask", 0, 0, 0);
+  {
+    Relay relay(lines, secrets);
+    relay.Run();
+  }
+  ForgetSecrets();
+  ::_exit(0);
+}
+
+}  // namespace
+
+bool RouteStandardErrorThroughMask() {
+  static bool routed = false;
+  if (routed) return true;
+  if (::fcntl(STDERR_FILENO, F_GETFD) < 0) return false;
+  int lines[2];
+  int secrets[2];
+  if (::pipe2(lines, O_CLOEXEC) != 0) return false;
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, secrets) != 0) {
+    ::close(lines[0]);
+    ::close(lines[1]);
+    return false;
+  }
+  std::fflush(nullptr);  // nothing buffered before the fork is written twice
+  const int secretsOut = secrets[1];
+  const pid_t relay = ForkWithSecretForwarding([secretsOut](std::string_view value) { SendSecret(secretsOut, value); });
+  if (relay == 0) RunRelayProcess(lines[0], secrets[0]);
+  ::close(lines[0]);
+  ::close(secrets[0]);
+  if (relay < 0) {
+    ::close(lines[1]);
+    ::close(secrets[1]);
+    return false;
+  }
+  // Descriptor 2 is inherited (dup2 leaves close-on-exec off), so that the programs this one
+  // starts write through the mask too; the socket for secrets is not.
+  while (::dup2(lines[1], STDERR_FILENO) < 0 && errno == EINTR) {
+  }
+  ::close(lines[1]);
+  routed = true;
+  return true;
+}
+
+}  // namespace platform

@@ -1,0 +1,22 @@
+// Standard error through the secret mask: whatever the process writes to file descriptor 2
+// (its own lines, any library's, Qt's and the browser engine's, and those of the programs it
+// starts, which inherit the descriptor) reaches the real standard error line by line with
+// the process's secrets masked (platform/secret_mask.h).
+//
+// A relay process forked at the call reads the lines from a pipe that takes the place of
+// descriptor 2 and writes them masked; the secrets registered later follow it over a second
+// pipe before RegisterSecret returns, so a line that quotes a secret is masked however soon
+// it follows the registration. The relay lives until the last writer is gone (the program,
+// or a program it started that outlives it), so nothing written before an exit, an abort or
+// a crash is lost, and the relay never writes into its own pipe. A line is held until its
+// line break (or the end), so that a secret written in pieces is still masked whole.
+#pragma once
+
+namespace platform {
+
+// Call once, early, while the process has one thread (before the window toolkit starts).
+// True when descriptor 2 now goes through the mask (also when it did already); false when it
+// is closed or the relay cannot be made, and descriptor 2 stays as it was.
+bool RouteStandardErrorThroughMask();
+
+}  // namespace platform
