@@ -3,23 +3,34 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <string.h>  // explicit_bzero
 #include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <cstdint>
-#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/secret_mask.h"
 
+extern char** environ;
+
 namespace platform {
 namespace {
+
+constexpr const char kRelayProgram[] = "zuv_stderr_mask";
+// Where the relay program takes its channels.
+constexpr int kLinesFd = 3;
+constexpr int kSecretsFd = 4;
 
 // Past this much text without a line break the relay writes what it holds, masked, but for
 // the last kHeldTail bytes, in which a secret may still be unfinished.
@@ -50,10 +61,6 @@ void SendSecret(int socket, std::string_view value) {
       part.remove_prefix(static_cast<std::size_t>(n));
     }
   }
-}
-
-void CloseRange(int first, int last) {
-  if (first <= last) ::close_range(static_cast<unsigned>(first), static_cast<unsigned>(last), 0);
 }
 
 class Relay {
@@ -139,13 +146,62 @@ class Relay {
   std::string pending_;
 };
 
-// The relay's whole life, in the forked child: it keeps only the two channels and the real
-// standard error, and outlasts signals meant for the program so that it can write the
-// program's last lines.
-[[noreturn]] void RunRelayProcess(int linesFd, int secretsFd) {
-  const int lines = ::fcntl(linesFd, F_DUPFD_CLOEXEC, 3);
-  const int secrets = ::fcntl(secretsFd, F_DUPFD_CLOEXEC, 3);
-  if (lines < 0 || secrets < 0) ::_exit(1);
+// The relay's whole life: it outlasts signals meant for the program so that it can write the
+// program's last lines, and ends when every writer is gone.
+void RunRelay(int lines, int secrets) {
+  ::fcntl(secrets, F_SETFL, ::fcntl(secrets, F_GETFL) | O_NONBLOCK);
+  for (int ignored : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) ::signal(ignored, SIG_IGN);
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  {
+    Relay relay(lines, secrets);
+    relay.Run();
+  }
+  ForgetSecrets();
+}
+
+// The relay program beside the running program (and nowhere else: a program found elsewhere
+// would be handed every secret); empty when it is not there.
+std::string RelayProgram() {
+  std::error_code error;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return {};
+  const std::filesystem::path relay = program.parent_path() / kRelayProgram;
+  return ::access(relay.c_str(), X_OK) == 0 && std::filesystem::is_regular_file(relay, error) ? relay.string()
+                                                                                              : std::string();
+}
+
+// Starts the relay program with `lines` and `secrets` (both above kSecretsFd) as kLinesFd and
+// kSecretsFd, the real standard error as its own, nothing on standard input and output and no
+// other descriptor of this process. -1 when it cannot be started.
+pid_t SpawnRelay(const std::string& program, int lines, int secrets) {
+  posix_spawn_file_actions_t actions;
+  if (::posix_spawn_file_actions_init(&actions) != 0) return -1;
+  ::posix_spawn_file_actions_adddup2(&actions, lines, kLinesFd);
+  ::posix_spawn_file_actions_adddup2(&actions, secrets, kSecretsFd);
+  ::posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  ::posix_spawn_file_actions_addclosefrom_np(&actions, kSecretsFd + 1);
+  std::string name = kRelayProgram;
+  char* argv[] = {name.data(), nullptr};
+  pid_t pid = -1;
+  const int failed = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
+  ::posix_spawn_file_actions_destroy(&actions);
+  return failed == 0 ? pid : -1;
+}
+
+void CloseRange(int first, int last) {
+  if (first <= last) ::close_range(static_cast<unsigned>(first), static_cast<unsigned>(last), 0);
+}
+
+// Without the relay program, the relay is a copy of this process (slower to make: the page
+// tables of a program that has mapped its toolkit are copied, and every page it writes after
+// is copied again). -1 when it cannot be made.
+pid_t ForkRelay(int lines, int secrets) {
+  const pid_t pid = ForkKeepingSecrets();
+  if (pid != 0) return pid;
+  // The child keeps only the two channels and the real standard error.
   CloseRange(3, std::min(lines, secrets) - 1);
   CloseRange(std::min(lines, secrets) + 1, std::max(lines, secrets) - 1);
   CloseRange(std::max(lines, secrets) + 1, ~0U >> 1);
@@ -153,20 +209,17 @@ class Relay {
   if (nothing >= 0) {
     ::dup2(nothing, STDIN_FILENO);
     ::dup2(nothing, STDOUT_FILENO);
-    if (nothing > STDERR_FILENO) ::close(nothing);
   }
-  ::fcntl(secrets, F_SETFL, ::fcntl(secrets, F_GETFL) | O_NONBLOCK);
-  for (int ignored : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) ::signal(ignored, SIG_IGN);
-  sigset_t none;
-  sigemptyset(&none);
-  ::sigprocmask(SIG_SETMASK, &none, nullptr);
-  ::prctl(PR_SET_NAME, "zuv-stderr-mask", 0, 0, 0);
-  {
-    Relay relay(lines, secrets);
-    relay.Run();
-  }
-  ForgetSecrets();
+  ::prctl(PR_SET_NAME, kRelayProgram, 0, 0, 0);
+  RunRelay(lines, secrets);
   ::_exit(0);
+}
+
+// A descriptor moved above kSecretsFd (close-on-exec), the old one closed; -1 on failure.
+int MovedAbove(int fd) {
+  const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, kSecretsFd + 1);
+  ::close(fd);
+  return moved;
 }
 
 }  // namespace
@@ -183,17 +236,23 @@ bool RouteStandardErrorThroughMask() {
     ::close(lines[1]);
     return false;
   }
-  std::fflush(nullptr);  // nothing buffered before the fork is written twice
-  const int secretsOut = secrets[1];
-  const pid_t relay = ForkWithSecretForwarding([secretsOut](std::string_view value) { SendSecret(secretsOut, value); });
-  if (relay == 0) RunRelayProcess(lines[0], secrets[0]);
-  ::close(lines[0]);
-  ::close(secrets[0]);
+  const int linesIn = MovedAbove(lines[0]);
+  const int secretsIn = MovedAbove(secrets[0]);
+  pid_t relay = -1;
+  if (linesIn >= 0 && secretsIn >= 0) {
+    const std::string program = RelayProgram();
+    relay = program.empty() ? -1 : SpawnRelay(program, linesIn, secretsIn);
+    if (relay < 0) relay = ForkRelay(linesIn, secretsIn);
+  }
+  ::close(linesIn);
+  ::close(secretsIn);
   if (relay < 0) {
     ::close(lines[1]);
     ::close(secrets[1]);
     return false;
   }
+  const int secretsOut = secrets[1];
+  ForwardSecrets([secretsOut](std::string_view value) { SendSecret(secretsOut, value); });
   // Descriptor 2 is inherited (dup2 leaves close-on-exec off), so that the programs this one
   // starts write through the mask too; the socket for secrets is not.
   while (::dup2(lines[1], STDERR_FILENO) < 0 && errno == EINTR) {
@@ -201,6 +260,20 @@ bool RouteStandardErrorThroughMask() {
   ::close(lines[1]);
   routed = true;
   return true;
+}
+
+int RunStandardErrorRelay() {
+  struct stat lines {};
+  struct stat secrets {};
+  if (::fstat(kLinesFd, &lines) != 0 || !S_ISFIFO(lines.st_mode) || ::fstat(kSecretsFd, &secrets) != 0 ||
+      !S_ISSOCK(secrets.st_mode)) {
+    static constexpr std::string_view kUsage =
+        "zuv_stderr_mask: the programs beside it start it to mask secrets on their standard error.\n";
+    WriteAll(STDERR_FILENO, kUsage);
+    return 2;
+  }
+  RunRelay(kLinesFd, kSecretsFd);
+  return 0;
 }
 
 }  // namespace platform

@@ -3,20 +3,25 @@
 // starts, which inherit the descriptor) reaches the real standard error line by line with
 // the process's secrets masked (platform/secret_mask.h).
 //
-// A relay process forked at the call reads the lines from a pipe that takes the place of
-// descriptor 2 and writes them masked; the secrets registered later follow it over a second
-// pipe before RegisterSecret returns, so a line that quotes a secret is masked however soon
-// it follows the registration. The relay lives until the last writer is gone (the program,
-// or a program it started that outlives it), so nothing written before an exit, an abort or
-// a crash is lost, and the relay never writes into its own pipe. A line is held until its
-// line break (or the end), so that a secret written in pieces is still masked whole.
+// A relay process started at the call (the program zuv_stderr_mask beside the running program,
+// else a copy of this process) reads the lines from a pipe that takes the place of
+// descriptor 2 and writes them masked; the secrets registered so far, and later ones before RegisterSecret
+// returns, follow it over a socket, so a line that quotes a secret is masked however soon it
+// follows the registration. The relay lives until the last writer is gone (the program, or a
+// program it started that outlives it), so nothing written before an exit, an abort or a
+// crash is lost, and it never writes into its own pipe. A line is held until its line break
+// (or the end), so that a secret written in pieces is still masked whole.
 #pragma once
 
 namespace platform {
 
-// Call once, early, while the process has one thread (before the window toolkit starts).
-// True when descriptor 2 now goes through the mask (also when it did already); false when it
-// is closed or the relay cannot be made, and descriptor 2 stays as it was.
+// Call early, before the window toolkit writes anything. True when descriptor 2 now goes
+// through the mask (also when it did already); false when it is closed or the relay cannot
+// be started, and descriptor 2 stays as it was.
 bool RouteStandardErrorThroughMask();
+
+// The whole of the relay program: relays the lines of descriptor 3 with the secrets that come
+// on descriptor 4 until every writer is gone; 0 then, 2 when it was not started with them.
+int RunStandardErrorRelay();
 
 }  // namespace platform

@@ -2,8 +2,8 @@
 
 #include <libxml/HTMLparser.h>
 #include <locale.h>
-#include <string.h>  // explicit_bzero
 #include <unistd.h>
+#include <string.h>  // explicit_bzero
 #include <wctype.h>
 
 #include <algorithm>
@@ -593,14 +593,19 @@ void ForgetSecrets() {
 
 std::uint64_t SecretsGeneration() { return TheRegistry().generation.load(); }
 
-pid_t ForkWithSecretForwarding(std::function<void(std::string_view)> forward) {
+void ForwardSecrets(std::function<void(std::string_view)> forward) {
   Registry& registry = TheRegistry();
-  // Held across the fork and released in both processes: the child's copy is never caught
-  // half-changed by another thread.
   std::lock_guard lock(registry.mutex);
-  const pid_t pid = ::fork();
-  if (pid > 0) registry.forward = std::move(forward);
-  return pid;
+  if (forward)
+    for (const auto& secret : registry.secrets) forward(secret->Text());
+  registry.forward = std::move(forward);
+}
+
+pid_t ForkKeepingSecrets() {
+  Registry& registry = TheRegistry();
+  // Released in both processes: a child holds the lock's copy as this thread's.
+  std::lock_guard lock(registry.mutex);
+  return ::fork();
 }
 
 }  // namespace platform

@@ -49,10 +49,13 @@ void ForgetSecrets();
 // that is a secret now.
 std::uint64_t SecretsGeneration();
 
-// fork() for a process that masks on behalf of this one. The registry is held across the
-// fork, so the child starts with a whole copy of every secret registered so far; in this
-// process `forward` then receives each secret registered later, before RegisterSecret
-// returns and in the order registered. -1 when fork fails (nothing is forwarded).
-pid_t ForkWithSecretForwarding(std::function<void(std::string_view)> forward);
+// Hands `forward` every secret registered so far at once, and from then on each new one
+// before RegisterSecret returns, in the order registered: for a process that masks on behalf
+// of this one.
+void ForwardSecrets(std::function<void(std::string_view)> forward);
+
+// fork() with the registry held across it, so that the child's copy is whole and no lock in it
+// is held by a thread the child does not have.
+pid_t ForkKeepingSecrets();
 
 }  // namespace platform

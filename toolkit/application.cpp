@@ -71,7 +71,7 @@ TApplication::~TApplication() {
 void TApplication::Initialize(int& argc, char** argv) {
   if (!QApplication::instance()) {
     // The program's own start: from here on every line on standard error, whoever writes
-    // it, passes the secret mask. Before the toolkit starts any thread.
+    // it, passes the secret mask.
     platform::RouteStandardErrorThroughMask();
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
       setenv("QT_QPA_PLATFORM", "offscreen", 1);

@@ -230,6 +230,25 @@ TEST_F(SecretsInLogs, TheLoggedCommandLineHoldsNoSecret) {
   for (const std::string& text : {run.output, log}) EXPECT_FALSE(Contains(text, kShippedPassword)) << text;
 }
 
+// A program that the script starts inherits the program's standard error and writes the agency
+// password there: every writer of the program's standard error passes the mask, not only the
+// program's own code.
+TEST_F(SecretsInLogs, AProgramTheScriptStartsWritesNoSecretOnStandardError) {
+  const std::string supportEnd = "</body></html>\")]]]></S>\n      </Support>";
+  std::string script = rater_.Read("Data/Upvex.xml");
+  const std::size_t end = script.find(supportEnd);
+  ASSERT_NE(end, std::string::npos);
+  script.insert(end + supportEnd.find("]]]>") + 1,
+                "[RunProgram(\"/bin/sh -c \"\"echo started program quotes \"{AgencyPassword}\" >&2\"\"\",\"true\")]");
+  rater_.Write("Data/Upvex.xml", script);
+  const QuotingPeer peer(AsWritten, AsWritten, key_);
+  UsePeer(peer, "");
+
+  const ProgramRun run = Run("Upvex.exe", {"carrierid=SAMPLE", "silent=1"});
+  EXPECT_TRUE(Contains(run.output, "started program quotes ********\n")) << run.output;
+  EXPECT_FALSE(Contains(run.output, kShippedPassword)) << run.output;
+}
+
 // A page the program shows writes the agency password to its script console, as written and
 // in Base64: Qt WebEngine hands the lines to Qt's "js" category, which writes them to
 // standard error. (A whole upload against the sample service, so that the pages are shown.)
