@@ -18,7 +18,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <vector>
+#include <thread>
 
 #include "platform/secret_mask.h"
 
@@ -47,20 +47,20 @@ void WriteAll(int fd, std::string_view bytes) {
   }
 }
 
-// A secret on its way to the relay: its length in 4 bytes, then its bytes. MSG_NOSIGNAL: a
-// relay that was killed must not take the program with it.
+// A secret on its way to the relay: its length in 4 bytes, then its bytes, in one piece.
+// MSG_NOSIGNAL: a relay that was killed must not take the program with it.
 void SendSecret(int socket, std::string_view value) {
   const auto length = static_cast<std::uint32_t>(value.size());
-  char header[sizeof length];
-  std::memcpy(header, &length, sizeof length);
-  for (std::string_view part : {std::string_view(header, sizeof header), value}) {
-    while (!part.empty()) {
-      const ssize_t n = ::send(socket, part.data(), part.size(), MSG_NOSIGNAL);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return;
-      part.remove_prefix(static_cast<std::size_t>(n));
-    }
+  std::string frame(sizeof length, '\0');
+  std::memcpy(frame.data(), &length, sizeof length);
+  frame += value;
+  for (std::string_view rest = frame; !rest.empty();) {
+    const ssize_t n = ::send(socket, rest.data(), rest.size(), MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    rest.remove_prefix(static_cast<std::size_t>(n));
   }
+  explicit_bzero(frame.data(), frame.size());
 }
 
 class Relay {
@@ -172,14 +172,23 @@ std::string RelayProgram() {
                                                                                               : std::string();
 }
 
-// Starts the relay program with `lines` and `secrets` (both above kSecretsFd) as kLinesFd and
-// kSecretsFd, the real standard error as its own, nothing on standard input and output and no
-// other descriptor of this process. -1 when it cannot be started.
-pid_t SpawnRelay(const std::string& program, int lines, int secrets) {
+// The descriptors a relay is started with: the read ends of its two channels and the real
+// standard error, all above kSecretsFd and close-on-exec.
+struct RelayChannels {
+  int lines = -1;
+  int secrets = -1;
+  int standardError = -1;
+};
+
+// Starts the relay program with the channels as kLinesFd and kSecretsFd and the real standard
+// error as its own, nothing on standard input and output and no other descriptor of this
+// process. -1 when it cannot be started.
+pid_t SpawnRelay(const std::string& program, const RelayChannels& channels) {
   posix_spawn_file_actions_t actions;
   if (::posix_spawn_file_actions_init(&actions) != 0) return -1;
-  ::posix_spawn_file_actions_adddup2(&actions, lines, kLinesFd);
-  ::posix_spawn_file_actions_adddup2(&actions, secrets, kSecretsFd);
+  ::posix_spawn_file_actions_adddup2(&actions, channels.lines, kLinesFd);
+  ::posix_spawn_file_actions_adddup2(&actions, channels.secrets, kSecretsFd);
+  ::posix_spawn_file_actions_adddup2(&actions, channels.standardError, STDERR_FILENO);
   ::posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   ::posix_spawn_file_actions_addclosefrom_np(&actions, kSecretsFd + 1);
@@ -191,34 +200,68 @@ pid_t SpawnRelay(const std::string& program, int lines, int secrets) {
   return failed == 0 ? pid : -1;
 }
 
-void CloseRange(int first, int last) {
-  if (first <= last) ::close_range(static_cast<unsigned>(first), static_cast<unsigned>(last), 0);
+void CloseChannels(const RelayChannels& channels) {
+  for (int fd : {channels.lines, channels.secrets, channels.standardError})
+    if (fd >= 0) ::close(fd);
 }
 
 // Without the relay program, the relay is a copy of this process (slower to make: the page
 // tables of a program that has mapped its toolkit are copied, and every page it writes after
 // is copied again). -1 when it cannot be made.
-pid_t ForkRelay(int lines, int secrets) {
+pid_t ForkRelay(const RelayChannels& channels) {
   const pid_t pid = ForkKeepingSecrets();
   if (pid != 0) return pid;
-  // The child keeps only the two channels and the real standard error.
-  CloseRange(3, std::min(lines, secrets) - 1);
-  CloseRange(std::min(lines, secrets) + 1, std::max(lines, secrets) - 1);
-  CloseRange(std::max(lines, secrets) + 1, ~0U >> 1);
-  const int nothing = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-  if (nothing >= 0) {
-    ::dup2(nothing, STDIN_FILENO);
-    ::dup2(nothing, STDOUT_FILENO);
-  }
+  // The child keeps the two channels and the real standard error, and nothing else.
+  const int nothing = ::open("/dev/null", O_RDWR);
+  if (::dup2(channels.lines, kLinesFd) < 0 || ::dup2(channels.secrets, kSecretsFd) < 0 ||
+      ::dup2(channels.standardError, STDERR_FILENO) < 0 || nothing < 0 || ::dup2(nothing, STDIN_FILENO) < 0 ||
+      ::dup2(nothing, STDOUT_FILENO) < 0)
+    ::_exit(1);
+  ::close_range(kSecretsFd + 1, ~0U, 0);
   ::prctl(PR_SET_NAME, kRelayProgram, 0, 0, 0);
-  RunRelay(lines, secrets);
+  RunRelay(kLinesFd, kSecretsFd);
   ::_exit(0);
 }
 
-// A descriptor moved above kSecretsFd (close-on-exec), the old one closed; -1 on failure.
-int MovedAbove(int fd) {
+// Starts the relay program on a thread of its own, so that the program goes on at once
+// (starting a process takes milliseconds here); the lines and the secrets wait in their
+// channels meanwhile. Where it cannot be started, standard error goes back to the real one,
+// with what waited in the pipe masked. The start is awaited at exit.
+class RelayStarter {
+ public:
+  RelayStarter() = default;
+  RelayStarter(const RelayStarter&) = delete;
+  RelayStarter& operator=(const RelayStarter&) = delete;
+  ~RelayStarter() {
+    if (thread_.joinable()) thread_.join();
+  }
+
+  void Start(std::string program, RelayChannels channels) {
+    thread_ = std::thread([program = std::move(program), channels] {
+      if (SpawnRelay(program, channels) < 0) TakeBackStandardError(channels);
+      CloseChannels(channels);
+    });
+  }
+
+ private:
+  static void TakeBackStandardError(const RelayChannels& channels) {
+    ::dup2(channels.standardError, STDERR_FILENO);
+    ::fcntl(channels.lines, F_SETFL, ::fcntl(channels.lines, F_GETFL) | O_NONBLOCK);
+    std::string waiting;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(channels.lines, buffer, sizeof buffer)) > 0;)
+      waiting.append(buffer, static_cast<std::size_t>(n));
+    WriteAll(STDERR_FILENO, MaskSecrets(waiting));
+  }
+
+  std::thread thread_;
+};
+
+// A descriptor moved above kSecretsFd (close-on-exec), the old one closed when asked; -1 on
+// failure.
+int MovedAbove(int fd, bool closeOld) {
   const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, kSecretsFd + 1);
-  ::close(fd);
+  if (closeOld) ::close(fd);
   return moved;
 }
 
@@ -227,29 +270,31 @@ int MovedAbove(int fd) {
 bool RouteStandardErrorThroughMask() {
   static bool routed = false;
   if (routed) return true;
-  if (::fcntl(STDERR_FILENO, F_GETFD) < 0) return false;
+  RelayChannels channels;
+  channels.standardError = MovedAbove(STDERR_FILENO, false);
+  if (channels.standardError < 0) return false;
   int lines[2];
   int secrets[2];
-  if (::pipe2(lines, O_CLOEXEC) != 0) return false;
+  if (::pipe2(lines, O_CLOEXEC) != 0) {
+    ::close(channels.standardError);
+    return false;
+  }
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, secrets) != 0) {
-    ::close(lines[0]);
-    ::close(lines[1]);
+    for (int fd : {lines[0], lines[1], channels.standardError}) ::close(fd);
     return false;
   }
-  const int linesIn = MovedAbove(lines[0]);
-  const int secretsIn = MovedAbove(secrets[0]);
-  pid_t relay = -1;
-  if (linesIn >= 0 && secretsIn >= 0) {
-    const std::string program = RelayProgram();
-    relay = program.empty() ? -1 : SpawnRelay(program, linesIn, secretsIn);
-    if (relay < 0) relay = ForkRelay(linesIn, secretsIn);
-  }
-  ::close(linesIn);
-  ::close(secretsIn);
-  if (relay < 0) {
-    ::close(lines[1]);
-    ::close(secrets[1]);
-    return false;
+  channels.lines = MovedAbove(lines[0], true);
+  channels.secrets = MovedAbove(secrets[0], true);
+  std::string program = channels.lines < 0 || channels.secrets < 0 ? std::string() : RelayProgram();
+  // Without the relay program the copy is made here, before this process starts threads.
+  const bool forked = channels.lines >= 0 && channels.secrets >= 0 && program.empty() && ForkRelay(channels) > 0;
+  if (program.empty()) {
+    CloseChannels(channels);
+    if (!forked) {
+      ::close(lines[1]);
+      ::close(secrets[1]);
+      return false;
+    }
   }
   const int secretsOut = secrets[1];
   ForwardSecrets([secretsOut](std::string_view value) { SendSecret(secretsOut, value); });
@@ -258,6 +303,10 @@ bool RouteStandardErrorThroughMask() {
   while (::dup2(lines[1], STDERR_FILENO) < 0 && errno == EINTR) {
   }
   ::close(lines[1]);
+  if (!program.empty()) {
+    static RelayStarter starter;
+    starter.Start(std::move(program), channels);
+  }
   routed = true;
   return true;
 }

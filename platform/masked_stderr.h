@@ -3,9 +3,9 @@
 // starts, which inherit the descriptor) reaches the real standard error line by line with
 // the process's secrets masked (platform/secret_mask.h).
 //
-// A relay process started at the call (the program zuv_stderr_mask beside the running program,
-// else a copy of this process) reads the lines from a pipe that takes the place of
-// descriptor 2 and writes them masked; the secrets registered so far, and later ones before RegisterSecret
+// A relay process (the program zuv_stderr_mask beside the running program, started on a
+// thread of its own so that the program goes on at once; else a copy of this process) reads
+// the lines from a pipe that takes the place of descriptor 2 and writes them masked; the secrets registered so far, and later ones before RegisterSecret
 // returns, follow it over a socket, so a line that quotes a secret is masked however soon it
 // follows the registration. The relay lives until the last writer is gone (the program, or a
 // program it started that outlives it), so nothing written before an exit, an abort or a
