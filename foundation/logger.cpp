@@ -19,8 +19,15 @@ namespace zuv {
 
 namespace {
 
+// No logger yet; the secret registry is made first, so that it outlives the global logger,
+// which masks its lines once more when it is saved at exit.
+std::unique_ptr<TLoggerObj> NoLoggerAfterTheSecretRegistry() {
+  platform::SecretsGeneration();
+  return nullptr;
+}
+
 std::unique_ptr<TLoggerObj>& GlobalInstance() {
-  static std::unique_ptr<TLoggerObj> instance;
+  static std::unique_ptr<TLoggerObj> instance = NoLoggerAfterTheSecretRegistry();
   return instance;
 }
 
@@ -90,26 +97,56 @@ void TLoggerObj::AddToLog(std::string_view text) {
   if (!enabled_) return;
   if (lines_.empty() && machineInfo_ && (!append_ || !platform::FileExists(fileName_)))
     WriteMachineInfo();
-  // Masked before the stamp, which never holds a secret and must stay readable.
+  // Masked apart from the stamp, which never holds a secret and must stay readable.
   std::string line = platform::MaskSecrets(text);
-  if (!line.empty() && timeStamp_) line = TimeStamp() + " " + line;
-  lines_.push_back(std::move(line));
+  if (line.empty() || !timeStamp_) {
+    AddLine(std::move(line), 0);
+  } else {
+    std::string stamp = TimeStamp() + " ";
+    const std::size_t stampLength = stamp.size();
+    AddLine(std::move(stamp) + line, stampLength);
+  }
   CheckFlush(1);
 }
 
 void TLoggerObj::AddToLog(std::span<const std::string> lines, bool append) {
   if (!enabled_) return;
-  if (!append) lines_.clear();
-  for (const std::string& line : lines) lines_.push_back(platform::MaskSecrets(line));
+  if (!append) ClearLog();
+  for (const std::string& line : lines) AddLine(platform::MaskSecrets(line), 0);
   CheckFlush(static_cast<int>(lines.size()));
+}
+
+void TLoggerObj::AddLine(std::string line, std::size_t stampLength) {
+  lines_.push_back(std::move(line));
+  stampLengths_.push_back(stampLength);
+}
+
+void TLoggerObj::MaskLinesAgainIfStale() const {
+  const std::uint64_t generation = platform::SecretsGeneration();
+  if (generation == maskedAtGeneration_) return;
+  for (std::size_t i = 0; i < lines_.size(); ++i) {
+    std::string& line = lines_[i];
+    const std::size_t stamp = stampLengths_[i];
+    line = line.substr(0, stamp) + platform::MaskSecrets(std::string_view(line).substr(stamp));
+  }
+  maskedAtGeneration_ = generation;
+}
+
+const std::vector<std::string>& TLoggerObj::Lines() const {
+  MaskLinesAgainIfStale();
+  return lines_;
 }
 
 void TLoggerObj::LogToStrings(std::vector<std::string>& out, bool append) const {
   if (!append) out.clear();
-  out.insert(out.end(), lines_.begin(), lines_.end());
+  const std::vector<std::string>& lines = Lines();
+  out.insert(out.end(), lines.begin(), lines.end());
 }
 
-void TLoggerObj::ClearLog() { lines_.clear(); }
+void TLoggerObj::ClearLog() {
+  lines_.clear();
+  stampLengths_.clear();
+}
 
 void TLoggerObj::CheckFlush(int count) {
   if (flushInterval_ <= 0) return;
@@ -123,7 +160,7 @@ void TLoggerObj::CheckFlush(int count) {
 void TLoggerObj::WriteMachineInfo() {
   TimeStampOff noStamps(*this);
   // Added directly, so the lines below do not start the block again.
-  lines_.emplace_back();
+  AddLine({}, 0);
   AddToLog("[MachineInfo]");
   AddToLog("---< MachineInfo >---");
   const std::string program = platform::ProgramPath();
@@ -150,7 +187,7 @@ void TLoggerObj::WriteMachineInfo() {
 void TLoggerObj::SaveToDisk() {
   if (denyDiskWrite_ || fileName_.empty() || !enabled_ || lines_.empty()) return;
   std::string bytes;
-  for (const std::string& line : lines_) {
+  for (const std::string& line : Lines()) {
     bytes += platform::Utf8ToAnsi(line);
     bytes += "\r\n";
   }

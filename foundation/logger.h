@@ -1,12 +1,16 @@
 // The process logger: an in-memory list of log lines written to a file (ANSI, CR LF) when
 // saved or destroyed, optionally with time stamps and a machine-information block, and the
 // process-wide instance GlobalLogger. Every line is taken with the process's secrets masked
-// (platform/secret_mask.h), so no secret reaches a log file or a caller of Lines().
+// (platform/secret_mask.h) and masked again before it is handed out or written whenever a
+// secret was registered since, so no secret reaches a log file or a caller of Lines(), also
+// when the line was logged before the value became a secret (the command line, say).
 //
 // Every operation accepts an absent logger through the free functions below, so callers log
 // with one line: zuv::AddToLog(zuv::GlobalLogger(), "text") or zuv::GlobalLog("text").
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -47,7 +51,7 @@ class TLoggerObj {
   bool DenyDiskWrite() const { return denyDiskWrite_; }
   void SetDenyDiskWrite(bool on) { denyDiskWrite_ = on; }
 
-  const std::vector<std::string>& Lines() const { return lines_; }
+  const std::vector<std::string>& Lines() const;
 
   // Adds one line (stamped when not empty and time stamps are on); the machine-information
   // block opens an empty log when asked for.
@@ -65,11 +69,18 @@ class TLoggerObj {
   void SetDefaults();
   void CheckFlush(int count);
   void WriteMachineInfo();
+  void AddLine(std::string line, std::size_t stampLength);
+  // Masks the lines once more when secrets were registered since they were masked.
+  void MaskLinesAgainIfStale() const;
 
   std::string fileName_;
   bool timeStamp_ = true;
   bool machineInfo_ = true;
-  std::vector<std::string> lines_;
+  // Masked again lazily: the lines, the length of the time stamp that opens each (which is
+  // never masked) and the secrets' generation they were last masked at.
+  mutable std::vector<std::string> lines_;
+  std::vector<std::size_t> stampLengths_;
+  mutable std::uint64_t maskedAtGeneration_ = 0;
   std::string tempDir_;
   std::string winDir_;
   int flushInterval_ = 0;

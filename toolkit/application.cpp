@@ -1,12 +1,15 @@
 #include "toolkit/application.h"
 
 #include <QEventLoop>
+#include <QtGlobal>
 #include <cstdlib>
 
 #include "platform/dialogs.h"
 #include "platform/exception.h"
+#include "platform/masked_stderr.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "platform/secret_mask.h"
 #include "toolkit/font_warm_up.h"
 #include "toolkit/form.h"
 #include "toolkit/guard.h"
@@ -23,6 +26,27 @@ bool NoDisplay() {
   }
   return !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY");
 }
+
+namespace {
+
+QtMessageHandler unmaskedHandler = nullptr;
+
+// Qt's lines (of every category: its own, the pages' "js" console, the browser engine's) pass
+// the secret mask before the handler that writes them.
+void MaskedMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  const QString masked = QString::fromStdString(platform::MaskSecrets(message.toStdString()));
+  if (unmaskedHandler) unmaskedHandler(type, context, masked);
+}
+
+void MaskQtMessages() {
+  static const bool installed = [] {
+    unmaskedHandler = qInstallMessageHandler(MaskedMessage);
+    return true;
+  }();
+  (void)installed;
+}
+
+}  // namespace
 
 void ReportHandlerException(const std::exception& error) { Application().HandleException(error); }
 
@@ -46,6 +70,9 @@ TApplication::~TApplication() {
 
 void TApplication::Initialize(int& argc, char** argv) {
   if (!QApplication::instance()) {
+    // The program's own start: from here on every line on standard error, whoever writes
+    // it, passes the secret mask.
+    platform::RouteStandardErrorThroughMask();
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
       setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
@@ -61,6 +88,7 @@ void TApplication::Initialize(int& argc, char** argv) {
 void TApplication::Initialize() {
   if (hooked_) return;
   hooked_ = true;
+  MaskQtMessages();
   InstallDialogService();
   platform::SetEventPump([] { Application().ProcessMessages(); });
   platform::SetScreenCursorHook(

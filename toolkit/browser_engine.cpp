@@ -2,7 +2,6 @@
 
 #include <QString>
 #include <QtGlobal>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string_view>
@@ -11,6 +10,7 @@
 #include <dlfcn.h>
 
 #include "platform/dialogs.h"
+#include "platform/secret_mask.h"
 
 namespace tk {
 namespace {
@@ -63,7 +63,7 @@ bool IsEngineStartLine(const QString& message) {
 QtMessageHandler previousHandler = nullptr;
 
 // Each line the engine writes through Qt's log reaches the log only when wanted; the rest of
-// the program's lines pass unchanged.
+// the program's lines pass on unchanged (to the application's handler, which masks secrets).
 void QuietEngineLines(QtMsgType type, const QMessageLogContext& context, const QString& message) {
   const std::string_view category = context.category ? context.category : "";
   const bool engineLine = category.starts_with("qt.webengine") ? !EnvironmentRulesTheEngineCategories()
@@ -71,7 +71,7 @@ void QuietEngineLines(QtMsgType type, const QMessageLogContext& context, const Q
                                                                : false;
   if (engineLine && type != QtFatalMsg && !EngineLoggingOn()) return;
   if (previousHandler) previousHandler(type, context, message);
-  else std::fputs(qPrintable(qFormatLogMessage(type, context, message) + QLatin1Char('\n')), stderr);
+  else platform::WriteErrorLine(qFormatLogMessage(type, context, message).toStdString());
 }
 
 // --- The program's dialog service for the pages' scripts

@@ -35,7 +35,7 @@ inline constexpr std::chrono::seconds kRequestReadTimeout{10};
 
 struct TCarrierServiceOptions {
   std::string signingKey;                 // 32 lower-case hexadecimal characters
-  std::string agencyPassword = "sample";  // the quote request's sign-on password
+  std::string agencyPassword = "Sample-Pw-42";  // the quote request's sign-on password
   std::string activityPassword;           // empty: any activity sign-on password is taken
   std::string activityLogFile;            // empty: activity lines are kept in memory only
   bool answerGarbage = false;

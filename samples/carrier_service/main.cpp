@@ -23,7 +23,7 @@ constexpr const char* kUsage =
     "\n"
     "  --rater-folder DIR             take the signing key and passwords from DIR's settings (read only)\n"
     "  --key-file FILE                the request-signing key, 32 lower-case hex characters on FILE's first line\n"
-    "  --agency-password-file FILE    quote requests' password (default: the rater folder's, else \"sample\")\n"
+    "  --agency-password-file FILE    quote requests' password (default: the rater folder's, else \"Sample-Pw-42\")\n"
     "  --activity-password-file FILE  activity reports' password (default: the rater folder's, else any)\n"
     "  --activity-log FILE            append a line for each activity report to FILE\n"
     "  --port N                       listen on 127.0.0.1:N, 0 for a free one (default 18471; printed first)\n"

@@ -1,7 +1,10 @@
 #include "foundation/logger.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -328,6 +331,55 @@ TEST_F(LoggerTest, SecretsAreMaskedInEveryLine) {
                                  std::string("Transfer failed with status 500: <Pwd>********</Pwd>").size());
   EXPECT_EQ(lines[1], "&lt;Pwd&gt;********&lt;/Pwd&gt;");
   EXPECT_EQ(lines[2], "pw=********");
+}
+
+// A line logged before its value became a secret (the command line, which is logged first)
+// is masked wherever the log goes afterwards: Lines(), LogToStrings and the file. The time
+// stamp is never masked, even where a secret reads like part of it.
+TEST_F(LoggerTest, LinesLoggedBeforeAValueBecameASecretAreMaskedOnTheWayOut) {
+  platform::ForgetSecrets();
+  auto logger = MakeLogger(true);
+  logger->AddToLog("CommandLine: Upvex.exe carrierid=SAMPLE note=Kx7-late-Pw2");
+  logger->AddToLog(Lines{"pw=Kx7-late-Pw2"}, true);
+  const std::string year = logger->Lines()[0].substr(0, 4);
+  logger->AddToLog("in the year " + year);
+  ASSERT_NE(logger->Lines()[0].find("Kx7-late-Pw2"), std::string::npos);
+
+  platform::RegisterSecret("Kx7-late-Pw2");
+  platform::RegisterSecret(year);
+  Lines copied;
+  logger->LogToStrings(copied, false);
+  logger->SaveToDisk();
+  for (const Lines& lines : {logger->Lines(), copied, FileLines(file_)}) {
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_TRUE(lines[0].starts_with(year + "-")) << lines[0];
+    EXPECT_TRUE(lines[0].ends_with(" CommandLine: Upvex.exe carrierid=SAMPLE note=********")) << lines[0];
+    EXPECT_EQ(lines[1], "pw=********");
+    EXPECT_TRUE(lines[2].starts_with(year + "-")) << lines[2];
+    EXPECT_TRUE(lines[2].ends_with(" in the year ********")) << lines[2];
+  }
+  platform::ForgetSecrets();
+}
+
+// The global logger that the program leaves to the end of the process is saved with the
+// secrets of the whole run masked: they are wiped only after it is written.
+TEST_F(LoggerTest, TheGlobalLogSavedAtExitIsMasked) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    platform::ForgetSecrets();
+    CreateGlobalLogger();
+    GlobalLogger()->SetFileName(file_);
+    GlobalLogger()->SetIncludeMachineInfo(false);
+    GlobalLogger()->SetIncludeTimeStamp(false);
+    GlobalLog("CommandLine: Quorin.exe Kx7-exit-Pw9");
+    platform::RegisterSecret("Kx7-exit-Pw9");
+    std::exit(0);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(FileLines(file_), Lines{"CommandLine: Quorin.exe ********"});
 }
 
 }  // namespace

@@ -1,10 +1,22 @@
 #include "platform/secret_mask.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "platform/masked_stderr.h"
+
+extern char** environ;
 
 namespace {
 
@@ -63,12 +75,54 @@ TEST_F(SecretMaskTest, FindsTheSecretInEveryFormItTravelsIn) {
   });
 }
 
+// The forms that this program itself makes of a value (the string routines' HTTPEncode,
+// Base64Encode and HexStringEncode, XML and HTML escaping, byte texts read in the code page)
+// and those a service's answer quotes it in (JSON, HTML's named references).
+TEST_F(SecretMaskTest, FindsTheFormsTheProgramAndItsPeersMake) {
+  ExpectMasked({
+      // URL form encoding of the code page's bytes, in either letter case, and of bytes the
+      // code page has no character for ("?").
+      {"Pässwort-17", "user=agent&password=P%E4sswort-17&x=1", "user=agent&password=********&x=1"},
+      {"Pässwort-17", "p=P%e4sswort%2D17", "p=********"},
+      {"pa€ss w", "pa%80ss+w pa%E2%82%ACss%20w", "******** ********"},
+      {"Ωmega-pass", "p=%3Fmega-pass q=?mega-pass", "p=******** q=********"},
+      // A byte text in the code page shown one character per byte by the bytes' codes.
+      {"pa€ss", "pa\u0080ss", "********"},
+      // JSON escapes: either letter case, a surrogate pair, short escapes, escaped again.
+      {"Grüße42", R"({"error":"wrong password Gr\u00fc\u00dfe42"})", R"({"error":"wrong password ********"})"},
+      {"Grüße42", R"(Gr\u00FC\u00DFe42 \u0047r\u00fc\u00dfe\u0034\u0032)", "******** ********"},
+      {"Grüße42", R"({"inner":"{\"pw\":\"Gr\\u00fc\\u00dfe42\"}"})", R"({"inner":"{\"pw\":\"********\"}"})"},
+      {"key😀2024", R"("key\ud83d\ude002024" "key\uD83D\uDE002024")", R"("********" "********")"},
+      {"p\"a/s\\w", R"("p\"a\/s\\w")", R"("********")"},
+      {"tab\tpass", R"(tab\tpass)", "********"},
+      // HTML's named references, also escaped again or in a URL.
+      {"CaféSecret", "<p>Caf&eacute;Secret</p> Caf&amp;eacute;Secret Caf%26eacute%3BSecret",
+       "<p>********</p> ******** ********"},
+      {"naïve«pw»", "na&iuml;ve&laquo;pw&raquo;", "********"},
+      // Base64 of its UTF-8, Latin-1 or code-page bytes at any place in the encoded data: the
+      // whole Base64 word goes (a Basic authentication header says the user name too).
+      {"Tr0ub4dorZ3x", "Authorization: Basic YWdlbnQ6VHIwdWI0ZG9yWjN4\r\nHost: x", "Authorization: Basic ********\r\nHost: x"},
+      {"Tr0ub4dorZ3x", "b64=VHIwdWI0ZG9yWjN4;", "b64=********;"},
+      {"Pässwort-17", "latin1=UORzc3dvcnQtMTc= utf8=eDpQw6Rzc3dvcnQtMTc=", "latin1=******** utf8=********"},
+      // Hexadecimal of its UTF-16 units or bytes, in either letter case.
+      {"Tr0ub4dorZ3x", "hex 547230756234646F725A3378, 547230756234646f725a3378.", "hex ********, ********."},
+      {"Pässwort-17", "50E47373776F72742D3137", "********"},
+      // Near misses stay: another character's escape or name, a name without its ";", the
+      // Base64 and hexadecimal of other text.
+      {"CaféSecret", R"(Caf&egrave;Secret Caf&eacuteSecret Caf\u00e8Secret Caf%E8Secret)",
+       R"(Caf&egrave;Secret Caf&eacuteSecret Caf\u00e8Secret Caf%E8Secret)"},
+      {"Tr0ub4dorZ3x", "VHIwdWI0ZG9yWjN5 547230756234646F725A3379", "VHIwdWI0ZG9yWjN5 547230756234646F725A3379"},
+  });
+}
+
 // A value of fewer than four characters is masked only where it stands alone: masked inside
 // words it would spoil every line and show itself by the holes it leaves.
 TEST_F(SecretMaskTest, ShortValuesAreMaskedOnlyWhereTheyStandAlone) {
   ExpectMasked({
       {"ab1", "<Pswd>ab1</Pswd> pw=ab1", "<Pswd>********</Pswd> pw=********"},
       {"ab1", "cab1 ab12 xab1y", "cab1 ab12 xab1y"},
+      // Letters and digits of any script are neighbours too; other characters are not.
+      {"ab1", "éab1 ab1ß 中ab1 ab1٣ «ab1» ab1…", "éab1 ab1ß 中ab1 ab1٣ «********» ********…"},
       {"ab1", "ab1", "********"},
       {"7", "Count=17 Value=7.", "Count=17 Value=********."},
       {"a&b", "<P>a&amp;b</P>", "<P>********</P>"},
@@ -118,6 +172,66 @@ TEST_F(SecretMaskTest, RegistersAndMasksFromManyThreads) {
   for (std::thread& thread : threads) thread.join();
   for (const std::string& result : results) EXPECT_EQ(result, "x ******** y");
   EXPECT_EQ(MaskSecrets("value-3-49"), "********");
+}
+
+// Standard error routed through the mask, in a child process whose descriptor 2 is a pipe
+// that the test reads to its end: every writer (stdio, a raw write, a line written in
+// pieces, a program it starts, one that outlives it) comes out masked, also the line
+// written right after its secret was registered and the last one before an abort.
+TEST_F(SecretMaskTest, EveryLineOnStandardErrorPassesTheMask) {
+  int capture[2];
+  ASSERT_EQ(::pipe(capture), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::dup2(capture[1], STDERR_FILENO);
+    ::close(capture[0]);
+    ::close(capture[1]);
+    const rlimit noCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    const auto write2 = [](const char* text) { (void)!::write(STDERR_FILENO, text, std::strlen(text)); };
+    ForgetSecrets();
+    RegisterSecret("held-before-1");
+    if (!platform::RouteStandardErrorThroughMask()) ::_exit(3);
+    for (int i = 0; i < 200; ++i) {
+      const std::string secret = "later-" + std::to_string(i) + "-Tr0ub4dorZ3x";
+      RegisterSecret(secret);
+      write2(("raw " + secret + "\n").c_str());
+    }
+    std::fprintf(stderr, "stdio held-before-1\n");
+    write2("pieces later-7-Tr0u");
+    write2("b4dorZ3x end\n");
+    const char* shell[] = {"/bin/sh", "-c",
+                           "echo started later-8-Tr0ub4dorZ3x >&2; "
+                           "(sleep 0.3; echo outlived later-9-Tr0ub4dorZ3x >&2) &",
+                           nullptr};
+    pid_t started = 0;
+    if (::posix_spawn(&started, "/bin/sh", nullptr, nullptr, const_cast<char**>(shell), environ) != 0) ::_exit(4);
+    ::waitpid(started, nullptr, 0);
+    write2("last words later-10-Tr0ub4dorZ3x");
+    std::abort();
+  }
+  ::close(capture[1]);
+  std::string output;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(capture[0], buffer, sizeof buffer)) != 0;)
+    if (n > 0) output.append(buffer, static_cast<std::size_t>(n));
+  ::close(capture[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT) << status << "\n" << output;
+
+  EXPECT_EQ(output.find("Tr0ub4dorZ3x"), std::string::npos) << output;
+  EXPECT_EQ(output.find("held-before-1"), std::string::npos) << output;
+  // (The line cut short by the abort is held until the end: the outliving program's line
+  // follows it on the same line.)
+  for (const char* line : {"raw ********\n", "stdio ********\n", "pieces ******** end\n", "started ********\n",
+                           "last words ********", "outlived ********\n"})
+    EXPECT_NE(output.find(line), std::string::npos) << line << " in\n" << output;
+  std::size_t rawLines = 0;
+  for (std::size_t at = output.find("raw ********\n"); at != std::string::npos; at = output.find("raw ********\n", at + 1))
+    ++rawLines;
+  EXPECT_EQ(rawLines, 200u) << output;
 }
 
 }  // namespace

@@ -125,7 +125,7 @@ TEST_F(SampleCarrierService, AnswersWhatIsNoQuoteRequestPlainly) {
 
   auto noVehicle = PostSigned(
       "/acord/quote",
-      "<ACORD><SignonRq><SignonPswd><CustId><CustLoginId>A1</CustLoginId></CustId><CustPswd><Pswd>sample</Pswd>"
+      "<ACORD><SignonRq><SignonPswd><CustId><CustLoginId>A1</CustLoginId></CustId><CustPswd><Pswd>Sample-Pw-42</Pswd>"
       "</CustPswd></SignonPswd></SignonRq><InsuranceSvcRq><PersAutoPolicyQuoteInqRq/></InsuranceSvcRq></ACORD>");
   ASSERT_TRUE(noVehicle);
   EXPECT_EQ(noVehicle->status, 200);
@@ -152,7 +152,7 @@ TEST_F(SampleCarrierService, AnswersWhatIsNoQuoteRequestPlainly) {
 TEST_F(SampleCarrierService, QuotePagesShowRequestTextEscaped) {
   auto answer = PostSigned(
       "/acord/quote",
-      "<ACORD><SignonRq><SignonPswd><CustId><CustLoginId>A1</CustLoginId></CustId><CustPswd><Pswd>sample</Pswd>"
+      "<ACORD><SignonRq><SignonPswd><CustId><CustLoginId>A1</CustLoginId></CustId><CustPswd><Pswd>Sample-Pw-42</Pswd>"
       "</CustPswd></SignonPswd></SignonRq><InsuranceSvcRq><PersAutoPolicyQuoteInqRq><PersAutoLineBusiness>"
       "<PersVeh id=\"V1\"><Manufacturer>&lt;script&gt;x</Manufacturer><ModelYear>2020</ModelYear></PersVeh>"
       "</PersAutoLineBusiness></PersAutoPolicyQuoteInqRq></InsuranceSvcRq></ACORD>");
@@ -217,7 +217,7 @@ TEST(SampleServiceProgram, TakesItsSecretsFromFilesOrTheRaterFolderNeverFromItsC
     return answer ? answer->body : std::string("(no answer)");
   };
   EXPECT_NE(quoteWithPassword("s3cret").find("<StatusCd>0</StatusCd>"), std::string::npos);
-  EXPECT_NE(quoteWithPassword("sample").find("<StatusCd>1740</StatusCd>"), std::string::npos);
+  EXPECT_NE(quoteWithPassword("Sample-Pw-42").find("<StatusCd>1740</StatusCd>"), std::string::npos);
 
   ServiceRun noKey(ServiceProgram(), {"--key-file", rater.Path() + "secrets/none", "--port", "0"});
   EXPECT_EQ(noKey.ExitCode(std::chrono::seconds(5)), 1);
@@ -227,7 +227,7 @@ TEST(SampleServiceProgram, TakesItsSecretsFromFilesOrTheRaterFolderNeverFromItsC
 
 TEST(SampleServiceProgram, ReadsTheSampleCarriersAgencyPasswordFromTheRaterFolder) {
   RaterFolder rater;
-  EXPECT_EQ(sample::ReadRaterAgencyPassword(rater.Path()), "sample");
+  EXPECT_EQ(sample::ReadRaterAgencyPassword(rater.Path()), "Sample-Pw-42");
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // A carrier or activity service that answers with an error page quoting the request (as
-// written, escaped for HTML, or percent-encoded) and even the signing key it shares: the
-// built programs' logs and standard error hold none of the secrets.
+// written, escaped for HTML with numeric or named references, percent-encoded by the
+// program's own URL form encoding, escaped for JSON) and even the signing key it shares (in
+// Base64 or hexadecimal too); a page whose script writes a secret to the console; a secret on
+// the command line: the built programs' logs and standard error hold none of the secrets.
 #include <gtest/gtest.h>
 
 #include <httplib.h>
@@ -12,14 +14,31 @@
 #include <thread>
 #include <vector>
 
+#include "engine/text_codecs.h"
 #include "foundation/scrambler.h"
+#include "platform/secret_mask.h"
+#include "rater_settings.h"
+#include "platform/utf8.h"
 #include "support/program_run.h"
 #include "support/rater_folder.h"
+#include "support/service_fixture.h"
 #include "support/temp_dir.h"
 #include "support/xml_text.h"
 
 namespace e2e {
 namespace {
+
+// The shipped sample's agency password reads as a word of its own: held as a secret, it leaves
+// the sample's folder, file and carrier names whole.
+TEST(ShippedSamplePassword, MasksNoPartOfOtherNames) {
+  const RaterFolder rater;
+  const std::string password = sample::ReadRaterAgencyPassword(rater.Path());  // now a secret
+  ASSERT_FALSE(password.empty());
+  for (const char* text : {"/home/pat/samples/SampleQuote.xml", "DATA\\SampleQuote.xml", "Sample Mutual (local test service)",
+                           "com.samplemutual_QuoteURL", "a sample, two samples"})
+    EXPECT_EQ(platform::MaskSecrets(text), text);
+  EXPECT_EQ(platform::MaskSecrets("<Pswd>" + password + "</Pswd>"), "<Pswd>********</Pswd>");
+}
 
 #ifndef ZUV_RATER_DIR
 TEST(SecretsInLogs, NeedsTheLaidOutRaterFolder) { GTEST_SKIP() << "no rater folder in this build"; }
@@ -48,9 +67,44 @@ std::string AsReferences(const std::string& text) {
   return out;
 }
 
+// JSON string escaping as services write it: every character outside ASCII as "\u" and four
+// hexadecimal digits.
+std::string JsonEscaped(const std::string& text) {
+  std::string out;
+  for (char16_t unit : platform::utf8::ToUtf16(text)) {
+    if (unit == '"' || unit == '\\') {
+      out += '\\';
+      out += static_cast<char>(unit);
+    } else if (unit < 0x20 || unit > 0x7E) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(unit));
+      out += escape;
+    } else {
+      out += static_cast<char>(unit);
+    }
+  }
+  return out;
+}
+
+// Escaped for HTML, the letters outside ASCII of the test's passwords by their names.
+std::string HtmlNamed(const std::string& text) {
+  std::string out = HtmlEscaped(text);
+  for (const auto& [letter, name] : {std::pair<std::string, std::string>{"é", "&eacute;"}, {"ü", "&uuml;"}, {"ß", "&szlig;"}})
+    for (std::size_t at = out.find(letter); at != std::string::npos; at = out.find(letter, at))
+      out.replace(at, letter.size(), name);
+  return out;
+}
+
 using Form = std::string (*)(const std::string&);
 
 std::string AsWritten(const std::string& text) { return text; }
+// The program's own encoders, as the string routines give them to scripts.
+std::string HttpEncoded(const std::string& text) { return zuv::HTTPEncode(text); }
+std::string Base64Encoded(const std::string& text) { return zuv::Base64Encode(text); }
+std::string HexEncoded(const std::string& text) { return zuv::HexStringEncode(text); }
+
+// The agency password of the shipped settings.
+constexpr const char kShippedPassword[] = "Sample-Pw-42";
 
 // Answers every POST with 500 and an error page that quotes what it was sent and the key it
 // checks signatures with, each in its form.
@@ -118,13 +172,16 @@ TEST_F(SecretsInLogs, AnUploadAnsweredWithTheRequestQuotedLogsNoSecret) {
     std::string password;
   };
   const Case cases[] = {
-      {"as written", AsWritten, AsWritten, "sample"},  // the shipped password
+      {"as written", AsWritten, AsWritten, kShippedPassword},
       {"escaped", HtmlEscaped, AsReferences, "Ag&nt<Pw>%1 x"},
       {"percent-encoded", PercentEncoded, PercentEncoded, "Ag&nt<Pw>%1 x"},
+      {"the program's URL form encoding and Base64", HttpEncoded, Base64Encoded, "Pässwort-17"},
+      {"JSON and hexadecimal", JsonEscaped, HexEncoded, "Grüße42"},
+      {"HTML's named references", HtmlNamed, AsReferences, "CaféSecret"},
   };
   for (const Case& c : cases) {
     const QuotingPeer peer(c.bodyForm, c.keyForm, key_);
-    UsePeer(peer, c.password == "sample" ? "" : c.password);
+    UsePeer(peer, c.password == kShippedPassword ? "" : c.password);
     std::remove((rater_.Path() + "Upvex.log").c_str());
 
     const ProgramRun run = Run("Upvex.exe", {"carrierid=SAMPLE", "silent=1"});
@@ -157,6 +214,71 @@ TEST_F(SecretsInLogs, AnActivityReportAnsweredWithTheReportQuotedLogsNoPassword)
     EXPECT_FALSE(Contains(text, "smpl42")) << text;
     EXPECT_FALSE(Contains(text, key_)) << text;
   }
+}
+
+// The command line is logged first, before any setting is read: its line is masked too when
+// it quotes a value that becomes a secret later in the run.
+TEST_F(SecretsInLogs, TheLoggedCommandLineHoldsNoSecret) {
+  const QuotingPeer peer(AsWritten, AsWritten, key_);
+  UsePeer(peer, "");
+  std::remove((rater_.Path() + "Upvex.log").c_str());
+
+  const ProgramRun run = Run("Upvex.exe", {"carrierid=SAMPLE", "silent=1", std::string("note=") + kShippedPassword});
+  const std::string log = ReadFile(rater_.Path() + "Upvex.log");
+  EXPECT_TRUE(Contains(log, "CommandLine: ")) << log;
+  EXPECT_TRUE(Contains(log, "silent=1 note=********")) << log;
+  for (const std::string& text : {run.output, log}) EXPECT_FALSE(Contains(text, kShippedPassword)) << text;
+}
+
+// A program that the script starts inherits the program's standard error and writes the agency
+// password there: every writer of the program's standard error passes the mask, not only the
+// program's own code.
+TEST_F(SecretsInLogs, AProgramTheScriptStartsWritesNoSecretOnStandardError) {
+  const std::string supportEnd = "</body></html>\")]]]></S>\n      </Support>";
+  std::string script = rater_.Read("Data/Upvex.xml");
+  const std::size_t end = script.find(supportEnd);
+  ASSERT_NE(end, std::string::npos);
+  script.insert(end + supportEnd.find("]]]>") + 1,
+                "[RunProgram(\"/bin/sh -c \"\"echo started program quotes \"{AgencyPassword}\" >&2\"\"\",\"true\")]");
+  rater_.Write("Data/Upvex.xml", script);
+  const QuotingPeer peer(AsWritten, AsWritten, key_);
+  UsePeer(peer, "");
+
+  const ProgramRun run = Run("Upvex.exe", {"carrierid=SAMPLE", "silent=1"});
+  EXPECT_TRUE(Contains(run.output, "started program quotes ********\n")) << run.output;
+  EXPECT_FALSE(Contains(run.output, kShippedPassword)) << run.output;
+}
+
+// A page the program shows writes the agency password to its script console, as written and
+// in Base64: Qt WebEngine hands the lines to Qt's "js" category, which writes them to
+// standard error. (A whole upload against the sample service, so that the pages are shown.)
+class PageConsoleSecrets : public ServiceFixture {
+ protected:
+  PageConsoleSecrets() { rater_.AddPrograms(ZUV_RATER_DIR); }
+};
+
+TEST_F(PageConsoleSecrets, APagesConsoleLinesOnStandardErrorHoldNoSecret) {
+  const std::string shown = "<h2>Sample Mutual Insurance</h2>";
+  std::string script = rater_.Read("Data/Upvex.xml");
+  const std::size_t at = script.find(shown);
+  ASSERT_NE(at, std::string::npos);
+  script.insert(at + shown.size(),
+                "<script>console.error('page quotes \"{AgencyPassword}\"');"
+                "console.warn('in Base64 ' + btoa('\"{AgencyPassword}\"'));</script>");
+  // A silent run does not wait for its pages; copying one waits until it is loaded.
+  const std::string supportEnd = "</body></html>\")]]]></S>\n      </Support>";
+  const std::size_t end = script.find(supportEnd);
+  ASSERT_NE(end, std::string::npos);
+  script.insert(end + supportEnd.find("]]]>") + 1, "[CopyBrowser(\"wbSupport\")]");
+  rater_.Write("Data/Upvex.xml", script);
+
+  const ProgramRun run = RunInFolder(rater_.Path(), "Upvex.exe", {"carrierid=SAMPLE", "silent=1"},
+                                     {{"TMPDIR", home_.Path()}});
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_TRUE(Contains(run.output, "js: page quotes ********")) << run.output;
+  EXPECT_TRUE(Contains(run.output, "js: in Base64 ********")) << run.output;
+  for (const std::string& secret : {std::string(kShippedPassword), Base64Encoded(kShippedPassword)})
+    EXPECT_FALSE(Contains(run.output, secret)) << run.output;
 }
 
 #endif

@@ -162,7 +162,7 @@ TEST(SampleServiceSettings, TheHighestLayerThatHoldsASettingGivesIt) {
     const char* expected;
   };
   const Case cases[] = {
-      {"the shipped default", nullptr, nullptr, "sample"},
+      {"the shipped default", nullptr, nullptr, "Sample-Pw-42"},
       {"the application layer", "app-pw", nullptr, "app-pw"},
       {"the user's layer", nullptr, "usr-pw", "usr-pw"},
       {"the user's over the application's", "app-pw", "usr-pw", "usr-pw"},

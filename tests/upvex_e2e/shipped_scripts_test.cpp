@@ -49,7 +49,7 @@ TEST_F(ShippedScripts, SampleCarrierGetsAQuoteAndMakesItsPage) {
 
   const std::string request = engine.Var("requestBody");
   EXPECT_NE(request.find("<CustLoginId>HW-0042</CustLoginId>"), std::string::npos) << request;
-  EXPECT_NE(request.find("<Pswd>sample</Pswd>"), std::string::npos);
+  EXPECT_NE(request.find("<Pswd>Sample-Pw-42</Pswd>"), std::string::npos);
   EXPECT_NE(request.find("<PersVeh id=\"V2\">"), std::string::npos);
   EXPECT_NE(request.find("<PersDriver id=\"D2\">"), std::string::npos);
   EXPECT_NE(request.find("<BirthDt>2006-09-02</BirthDt>"), std::string::npos);

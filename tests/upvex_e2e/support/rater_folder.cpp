@@ -23,7 +23,8 @@ RaterFolder::RaterFolder() {
 }
 
 void RaterFolder::AddPrograms(const std::string& builtRaterFolder) const {
-  for (const char* program : {"Upvex.exe", "Quorin.exe", "Tolvane.exe", "StandInRater", "zuv_browser_engine.so"})
+  for (const char* program :
+       {"Upvex.exe", "Quorin.exe", "Tolvane.exe", "StandInRater", "zuv_browser_engine.so", "zuv_stderr_mask"})
     fs::copy_file(fs::path(builtRaterFolder) / program, Path() + program, fs::copy_options::overwrite_existing);
 }
 

@@ -27,7 +27,8 @@ class RaterFolder {
   std::string Read(std::string_view relativePath) const { return dir_.Read(relativePath); }
 
   // Copies the programs of a rater folder that the build laid out (Upvex.exe, Quorin.exe,
-  // Tolvane.exe, StandInRater and the browser engine module) into this one.
+  // Tolvane.exe, StandInRater, the browser engine module and the standard-error relay) into
+  // this one.
   void AddPrograms(const std::string& builtRaterFolder) const;
 
   // Points the carriers' services and the activity address at 127.0.0.1:port through the

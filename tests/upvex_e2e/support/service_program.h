@@ -55,6 +55,6 @@ std::string QuotePageUrl(const std::string& answer);
 
 // A quote request of the sample carrier with one vehicle, for the insured given and town.
 std::string SampleQuoteRequest(const std::string& givenName, const std::string& city,
-                               const std::string& password = "sample");
+                               const std::string& password = "Sample-Pw-42");
 
 }  // namespace e2e
