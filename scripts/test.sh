@@ -13,15 +13,19 @@ jobs=$(nproc)
 # thirds of the time.
 sanitize_flags=(-DZUV_SANITIZE=ON -DZUV_BENCHMARKS=OFF -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG")
 
-run_suite() {
+# build_suite <folder> [cmake options...]: configures and builds; then test_suite <folder>.
+build_suite() {
   local dir=$1
   shift
-  local start=$SECONDS
+  suite_start=$SECONDS
   configure_build_folder "$dir" "$@"
   cmake --build "$dir" -j "$jobs"
-  local built=$SECONDS
+  suite_built=$SECONDS
+}
+test_suite() {
+  local dir=$1
   ctest --test-dir "$dir" -j "$jobs" --output-on-failure
-  echo "$dir: built in $((built - start)) s, tested in $((SECONDS - built)) s ($jobs jobs)"
+  echo "$dir: built in $((suite_built - suite_start)) s, tested in $((SECONDS - suite_built)) s ($jobs jobs)"
 }
 
 # A second compiler: the layers without Qt, their tests and the fuzz targets built with clang;
@@ -30,8 +34,9 @@ run_suite() {
 fuzz_targets=(parser_fuzz text_codecs_fuzz xml_document_fuzz ini_file_fuzz command_line_fuzz)
 run_clang_suite() {
   local dir=$1
-  CC=clang CXX=clang++ run_suite "$dir" -DZUV_FUZZ=ON -DZUV_GUI=OFF -DZUV_BENCHMARKS=OFF \
+  CC=clang CXX=clang++ build_suite "$dir" -DZUV_FUZZ=ON -DZUV_GUI=OFF -DZUV_BENCHMARKS=OFF \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG"
+  test_suite "$dir"
   local start=$SECONDS corpus pids=() target failed=0
   corpus=$(mktemp -d)
   for target in "${fuzz_targets[@]}"; do
@@ -59,11 +64,27 @@ test_home=$(mktemp -d)
 trap 'rm -rf "$test_home"' EXIT
 export XDG_DATA_HOME="$test_home/share" XDG_CONFIG_HOME="$test_home/config"
 
-run_suite build
+build_suite build
+# The normal tests leave cores idle while pages load and programs wait: the clang suite runs
+# beside them, at a lower priority, and its output follows theirs.
+clang_pid=
 if [ "${ZUV_SKIP_CLANG:-0}" != 1 ]; then
-  run_clang_suite build-clang
+  clang_log=$test_home/clang-suite.log
+  (renice -n 10 -p "$BASHPID" >/dev/null 2>&1 || true; run_clang_suite build-clang) >"$clang_log" 2>&1 &
+  clang_pid=$!
+fi
+test_suite build
+if [ -n "$clang_pid" ]; then
+  if ! wait "$clang_pid"; then
+    cat "$clang_log"
+    echo "build-clang: failed (its whole output is above)"
+    exit 1
+  fi
+  grep -E '^(build-clang: |100% tests passed)' "$clang_log"
 fi
 if [ "${ZUV_SKIP_SANITIZE:-0}" != 1 ]; then
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    run_suite build-sanitize "${sanitize_flags[@]}"
+    build_suite build-sanitize "${sanitize_flags[@]}"
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    test_suite build-sanitize
 fi

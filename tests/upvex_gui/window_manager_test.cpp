@@ -37,6 +37,11 @@ class WindowBoundsAcrossStarts : public ::testing::TestWithParam<bool> {
     std::vector<std::string> environment{
         "DISPLAY=" + display.Name(), "QT_QPA_PLATFORM=xcb", "WAYLAND_DISPLAY", "XDG_DATA_HOME=" + home_.Path(),
         "XDG_CONFIG_HOME=" + home_.Path(".config"), "TMPDIR=" + temp_.Path(), "QTWEBENGINE_DISABLE_SANDBOX=1"};
+    // A sanitizer build checks this run for everything but leaks: on an X server the X
+    // libraries keep allocations past the exit, and built without frame pointers they hide
+    // whose those are. The offscreen runs of the other tests check the program's own.
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    environment.push_back(std::string("ASAN_OPTIONS=") + (sanitizer ? sanitizer : "") + ":detect_leaks=0");
     auto upvex = std::make_unique<xtest::Child>(std::vector<std::string>{rater_.Path("Upvex.exe"), "carrierid=acme"},
                                                 output_.Path("upvex.txt"), environment);
     shown = display.SettledGeometry(kTitle, std::chrono::seconds(60));
