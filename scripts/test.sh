@@ -65,26 +65,12 @@ trap 'rm -rf "$test_home"' EXIT
 export XDG_DATA_HOME="$test_home/share" XDG_CONFIG_HOME="$test_home/config"
 
 build_suite build
-# The normal tests leave cores idle while pages load and programs wait: the clang suite runs
-# beside them, at a lower priority, and its output follows theirs.
-clang_pid=
-if [ "${ZUV_SKIP_CLANG:-0}" != 1 ]; then
-  clang_log=$test_home/clang-suite.log
-  (renice -n 10 -p "$BASHPID" >/dev/null 2>&1 || true; run_clang_suite build-clang) >"$clang_log" 2>&1 &
-  clang_pid=$!
-fi
 test_suite build
-if [ -n "$clang_pid" ]; then
-  if ! wait "$clang_pid"; then
-    cat "$clang_log"
-    echo "build-clang: failed (its whole output is above)"
-    exit 1
-  fi
-  grep -E '^(build-clang: |100% tests passed)' "$clang_log"
+if [ "${ZUV_SKIP_CLANG:-0}" != 1 ]; then
+  run_clang_suite build-clang
 fi
 if [ "${ZUV_SKIP_SANITIZE:-0}" != 1 ]; then
-  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    build_suite build-sanitize "${sanitize_flags[@]}"
-  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    test_suite build-sanitize
+  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+  build_suite build-sanitize "${sanitize_flags[@]}"
+  test_suite build-sanitize
 fi
