@@ -58,11 +58,11 @@ run_clang_suite() {
 }
 
 export QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1
-# The tests make the maker's data folder and drive folders, and Qt keeps its own settings:
-# keep them out of the real home.
+# The tests make the maker's data folder and drive folders, Qt keeps its own settings, and Qt,
+# Mesa and the window manager of the window tests keep caches: keep them all out of the real home.
 test_home=$(mktemp -d)
 trap 'rm -rf "$test_home"' EXIT
-export XDG_DATA_HOME="$test_home/share" XDG_CONFIG_HOME="$test_home/config"
+export XDG_DATA_HOME="$test_home/share" XDG_CONFIG_HOME="$test_home/config" XDG_CACHE_HOME="$test_home/cache"
 
 build_suite build
 test_suite build
