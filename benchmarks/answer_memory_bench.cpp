@@ -1,8 +1,8 @@
 // What a large carrier answer costs in memory along the real path: Upvex.exe (the built binary
 // in a laid-out rater folder with the shipped data) runs carrierid=SAMPLE silent=1 against a
 // carrier service on 127.0.0.1 whose ACORD quote answer carries an attachment (base64 lines)
-// of the size given, and the benchmark reads the program's peak resident size (wait4's
-// ru_maxrss of that child).
+// of the size given, and the benchmark reads the program's peak resident size (its VmHWM,
+// read every 2 ms while it runs).
 //
 // - UpvexPeakForAnswer/0/0 is the baseline: the same upload with the quote alone (a few KiB).
 // - UpvexPeakForAnswer/10/0 and /40/0: answers of 10 and 40 MiB, all ASCII.
@@ -25,6 +25,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -103,6 +104,15 @@ class LargeAnswerService {
   std::thread thread_;
 };
 
+// VmHWM of a running process in bytes (0 once it has ended).
+long HighWaterMark(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6)) * 1024L;  // kB
+  return 0;
+}
+
 // A rater folder laid out as the build lays it out, in a fresh temporary folder, whose SAMPLE
 // carrier is the service on `port`.
 class RaterCopy {
@@ -153,11 +163,20 @@ class RaterCopy {
     const int spawned = ::posix_spawn(&pid, words[0].c_str(), &actions, nullptr, argv.data(), env.data());
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) return -1;
+    // The program's own high-water mark, read while it runs: wait4's ru_maxrss would also
+    // count the benchmark's own size at the spawn (the child shares its memory until exec)
+    // and the browser engine's helper processes that the program reaps.
+    long peak = 0;
     int status = 0;
-    rusage usage{};
-    if (::wait4(pid, &status, 0, &usage) != pid) return -1;
+    while (true) {
+      const pid_t ended = ::waitpid(pid, &status, WNOHANG);
+      if (ended == pid) break;
+      if (ended < 0) return -1;
+      peak = std::max(peak, HighWaterMark(pid));
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-    return usage.ru_maxrss * 1024L;  // kilobytes
+    return peak;
   }
 
  private:
