@@ -32,8 +32,11 @@ class WindowBoundsAcrossStarts : public ::testing::TestWithParam<bool> {
 
   bool WithWindowManager() const { return GetParam(); }
 
-  // Starts Upvex.exe for ACME on the display and waits for its window to settle.
-  std::unique_ptr<xtest::Child> Start(xtest::Display& display, std::optional<ClientGeometry>& shown) {
+  // Starts Upvex.exe for ACME on the display and waits until the window's outer bounds meet
+  // `placed`: the program can size those only once the window manager has told it the frame,
+  // a moment (under load, seconds) after the window appears. `shown` is the client area then.
+  template <class Placed>
+  std::unique_ptr<xtest::Child> Start(xtest::Display& display, Placed placed, std::optional<ClientGeometry>& shown) {
     std::vector<std::string> environment{
         "DISPLAY=" + display.Name(), "QT_QPA_PLATFORM=xcb", "WAYLAND_DISPLAY", "XDG_DATA_HOME=" + home_.Path(),
         "XDG_CONFIG_HOME=" + home_.Path(".config"), "TMPDIR=" + temp_.Path(), "QTWEBENGINE_DISABLE_SANDBOX=1"};
@@ -44,8 +47,23 @@ class WindowBoundsAcrossStarts : public ::testing::TestWithParam<bool> {
     environment.push_back(std::string("ASAN_OPTIONS=") + (sanitizer ? sanitizer : "") + ":detect_leaks=0");
     auto upvex = std::make_unique<xtest::Child>(std::vector<std::string>{rater_.Path("Upvex.exe"), "carrierid=acme"},
                                                 output_.Path("upvex.txt"), environment);
-    shown = display.SettledGeometry(kTitle, std::chrono::seconds(60));
+    shown = display.GeometryOncePlaced(kTitle, placed, std::chrono::seconds(60));
     return upvex;
+  }
+
+  // As a person moves and sizes the window; the window manager decides how. Asked again while
+  // the window keeps `shown`: a program still placing the window it has just shown can undo a
+  // change that comes too early. The client area then, if it changed.
+  std::optional<ClientGeometry> MoveAndSize(xtest::Display& display, const ClientGeometry& wanted,
+                                            const ClientGeometry& shown) {
+    for (int attempt = 0; attempt < 10; ++attempt) {
+      display.Configure(kTitle, wanted);
+      const std::optional<ClientGeometry> now = display.GeometryOncePlaced(
+          kTitle, [&](const ClientGeometry& client, const ClientGeometry&) { return client != shown; },
+          std::chrono::seconds(3));
+      if (now && *now != shown) return now;
+    }
+    return std::nullopt;
   }
 
   // Closes the window as a person does and waits for the run to end.
@@ -81,27 +99,29 @@ TEST_P(WindowBoundsAcrossStarts, EachStartRestoresWhereAndHowLargeTheLastOneClos
   xtest::Display display(output_.Path("display.txt"), WithWindowManager());
   ASSERT_TRUE(display.Ready()) << output_.Read("display.txt");
 
-  // The first start: the person moves and sizes the window, then closes it.
+  // The first start shows the window at its designed size (500x380 with the frame); the
+  // person moves and sizes it, then closes it.
   std::optional<ClientGeometry> shown;
-  std::unique_ptr<xtest::Child> upvex = Start(display, shown);
+  std::unique_ptr<xtest::Child> upvex =
+      Start(display, [](const ClientGeometry&, const ClientGeometry& outer) { return outer.width == 500 && outer.height == 380; },
+            shown);
   ASSERT_TRUE(shown) << output_.Read("upvex.txt");
-  display.Configure(kTitle, {shown->x + 60, shown->y + 40, 560, 430});
-  const std::optional<ClientGeometry> left = display.SettledGeometry(kTitle, std::chrono::seconds(20));
-  ASSERT_TRUE(left);
-  ASSERT_NE(*left, *shown);  // the window manager took the new bounds
-  const std::vector<std::uint32_t> frame = display.FrameExtents(kTitle);
+  const std::optional<ClientGeometry> left = MoveAndSize(display, {shown->x + 60, shown->y + 40, 560, 430}, *shown);
+  ASSERT_TRUE(left) << "the window kept " << xtest::Describe(*shown);
+  const std::optional<ClientGeometry> outerLeft = display.OuterGeometry(kTitle);
+  ASSERT_TRUE(outerLeft);
   ASSERT_TRUE(CloseAndEnd(display, *upvex));
   // The user layer holds the outer bounds: the frame's place and size.
-  EXPECT_EQ(StoredBound("APPVAR_GlobalWindowLeft"), std::to_string(left->x - static_cast<int>(frame[0])));
-  EXPECT_EQ(StoredBound("APPVAR_GlobalWindowTop"), std::to_string(left->y - static_cast<int>(frame[2])));
-  EXPECT_EQ(StoredBound("APPVAR_GlobalWindowWidth"), std::to_string(left->width + static_cast<int>(frame[0] + frame[1])));
-  EXPECT_EQ(StoredBound("APPVAR_GlobalWindowHeight"),
-            std::to_string(left->height + static_cast<int>(frame[2] + frame[3])));
+  EXPECT_EQ(StoredBound("APPVAR_GlobalWindowLeft"), std::to_string(outerLeft->x));
+  EXPECT_EQ(StoredBound("APPVAR_GlobalWindowTop"), std::to_string(outerLeft->y));
+  EXPECT_EQ(StoredBound("APPVAR_GlobalWindowWidth"), std::to_string(outerLeft->width));
+  EXPECT_EQ(StoredBound("APPVAR_GlobalWindowHeight"), std::to_string(outerLeft->height));
 
   // Every later start shows the window as the first one left it.
   for (int start = 2; start <= 3; ++start) {
     SCOPED_TRACE("start " + std::to_string(start));
-    upvex = Start(display, shown);
+    upvex = Start(
+        display, [&](const ClientGeometry&, const ClientGeometry& outer) { return outer == *outerLeft; }, shown);
     ASSERT_TRUE(shown) << output_.Read("upvex.txt");
     EXPECT_EQ(*shown, *left);
     ASSERT_TRUE(CloseAndEnd(display, *upvex));

@@ -169,26 +169,43 @@ class Display {
     std::free(at);
     return result;
   }
-  // The geometry once it has stayed the same for half a second.
-  std::optional<ClientGeometry> SettledGeometry(const std::string& title, std::chrono::seconds patience) {
-    std::optional<ClientGeometry> last;
-    int same = 0;
-    const auto until = std::chrono::steady_clock::now() + patience;
-    while (std::chrono::steady_clock::now() < until) {
-      const std::optional<ClientGeometry> now = Geometry(title);
-      same = now && now == last ? same + 1 : 0;
-      if (same == 5) return now;
-      last = now;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return std::nullopt;
-  }
   // The frame the window manager put around the window: left, right, top, bottom.
   std::vector<std::uint32_t> FrameExtents(const std::string& title) {
     const xcb_window_t window = Find(title, root_);
     std::vector<std::uint32_t> extents = Property(window, "_NET_FRAME_EXTENTS", XCB_ATOM_CARDINAL);
     extents.resize(4, 0);
     return extents;
+  }
+  // The window's outer bounds: its client area with the frame the window manager put around it.
+  std::optional<ClientGeometry> OuterGeometry(const std::string& title) {
+    std::optional<ClientGeometry> outer = Geometry(title);
+    if (!outer) return outer;
+    const std::vector<std::uint32_t> frame = FrameExtents(title);
+    outer->x -= static_cast<int>(frame[0]);
+    outer->y -= static_cast<int>(frame[2]);
+    outer->width += static_cast<int>(frame[0] + frame[1]);
+    outer->height += static_cast<int>(frame[2] + frame[3]);
+    return outer;
+  }
+  // The client area once the window is framed (when a window manager runs) and its client
+  // area and outer bounds meet `placed(client, outer)` and stay so for a second; the last one
+  // seen when that does not come within `patience`.
+  template <class Placed>
+  std::optional<ClientGeometry> GeometryOncePlaced(const std::string& title, Placed placed,
+                                                   std::chrono::seconds patience) {
+    std::optional<ClientGeometry> client;
+    int steady = 0;
+    WaitUntil(
+        [&] {
+          const std::optional<ClientGeometry> now = Geometry(title);
+          const std::optional<ClientGeometry> outer = OuterGeometry(title);
+          const bool framed = !manager_ || !Property(Find(title, root_), "_NET_FRAME_EXTENTS", XCB_ATOM_CARDINAL).empty();
+          steady = now && outer && framed && placed(*now, *outer) && now == client ? steady + 1 : 0;
+          client = now;
+          return steady == 20;  // a second
+        },
+        patience);
+    return client;
   }
   // As a person moves and sizes the window (the window manager decides how).
   void Configure(const std::string& title, const ClientGeometry& wanted) {
