@@ -355,9 +355,11 @@ class Secret {
   // Masks every occurrence of this secret in `text`, whose words of Base64 characters are
   // `words` (made anew when they are stale); false when nothing was masked.
   bool MaskIn(std::string& text, Base64Words& words) const {
-    bool masked = MaskCharacterForms(text);
+    const bool masked = MaskCharacterForms(text);
+    // The masking moved the text under the words: a later secret finds them anew.
+    if (masked) words.known = false;
     if (wholeForms_.empty()) return masked;
-    if (masked || !words.known) words.Find(text);
+    if (!words.known) words.Find(text);
     return MaskWholeForms(text, words) || masked;
   }
 

@@ -138,6 +138,15 @@ TEST_F(SecretMaskTest, ASecretThatHoldsAnotherIsMaskedWhole) {
   EXPECT_EQ(MaskSecrets("plain text"), "plain text");
 }
 
+// A short secret masked first shifts the text: the Base64 of a later secret is still found.
+TEST_F(SecretMaskTest, MaskingOneSecretHidesNoOtherSecretsForm) {
+  RegisterSecret("longsecret1");
+  RegisterSecret("äöü");
+  RegisterSecret("abcd");
+  EXPECT_EQ(MaskSecrets("äöü äöü äöü YWJjZA=="), "******** ******** ******** ********");
+  EXPECT_EQ(MaskSecrets("ab1 äöü bG9uZ3NlY3JldDE= tail"), "ab1 ******** ******** tail");
+}
+
 TEST_F(SecretMaskTest, NothingRegisteredOrForgottenMasksNothing) {
   RegisterSecret("");
   EXPECT_EQ(MaskSecrets("an empty value masks nothing"), "an empty value masks nothing");
