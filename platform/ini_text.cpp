@@ -107,12 +107,6 @@ std::vector<std::string> SplitTextLines(std::string_view text) {
 
 namespace {
 
-bool IsAscii(std::string_view text) {
-  for (char c : text)
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  return true;
-}
-
 // FNV-1a over the bytes with ASCII letters upper-cased.
 std::size_t HashAsciiUpper(std::string_view text) {
   std::uint64_t hash = 14695981039346656037ull;
@@ -128,7 +122,7 @@ std::size_t HashAsciiUpper(std::string_view text) {
 bool SameIniName(std::string_view a, std::string_view b) {
   if (a.size() == b.size() && utf8::SameTextAscii(a, b)) return true;
   // ASCII names differ in case only by their ASCII letters, compared above in place.
-  if (IsAscii(a) && IsAscii(b)) return false;
+  if (utf8::IsAscii(a) && utf8::IsAscii(b)) return false;
   // Other letters differ in case only by their Unicode mapping, which may change the length
   // of the text.
   return utf8::UpperCase(a) == utf8::UpperCase(b);
@@ -137,7 +131,7 @@ bool SameIniName(std::string_view a, std::string_view b) {
 std::size_t IniNameHash(std::string_view name) {
   // Names that SameIniName finds equal have the same upper-cased text; an ASCII name is
   // hashed as that text without making it.
-  if (IsAscii(name)) return HashAsciiUpper(name);
+  if (utf8::IsAscii(name)) return HashAsciiUpper(name);
   return HashAsciiUpper(utf8::UpperCase(name));
 }
 

@@ -33,12 +33,6 @@ bool NameExists(const std::string& hostPath) {
   return lstat(hostPath.empty() ? "." : hostPath.c_str(), &info) == 0;
 }
 
-bool HasNonAsciiByte(std::string_view text) {
-  for (const char c : text)
-    if (static_cast<unsigned char>(c) >= 0x80) return true;
-  return false;
-}
-
 // The entry of `folder` that stands for `name` when no entry is called exactly that: one whose
 // name equals it without regard to ASCII case (the first found, as always); and, since the
 // command line reads a name that is not UTF-8 as Windows-1252 characters, an entry whose bytes
@@ -49,7 +43,7 @@ std::string FindStandIn(const std::string& folder, std::string_view name) {
   DirHandle dir(opendir(folder.empty() ? "." : folder.c_str()));
   if (!dir) return {};
   // Only a name with characters beyond ASCII can be the reading of bytes that are not UTF-8.
-  const bool mayBeDecoded = HasNonAsciiByte(name);
+  const bool mayBeDecoded = !utf8::IsAscii(name);
   std::string sameCase;
   std::string decoded;
   int decodedCount = 0;

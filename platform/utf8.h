@@ -18,6 +18,12 @@ std::string Encode(char32_t codePoint);
 
 // True when every byte sequence of the text is a well-formed character.
 bool IsValid(std::string_view text);
+// True when no byte of the text is outside 7-bit ASCII.
+inline bool IsAscii(std::string_view text) {
+  for (const char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
 
 std::size_t CharCount(std::string_view text);
 std::size_t Utf16Length(std::string_view text);
