@@ -1,10 +1,8 @@
 #include "platform/secret_mask.h"
 
 #include <libxml/HTMLparser.h>
-#include <locale.h>
 #include <unistd.h>
 #include <string.h>  // explicit_bzero
-#include <wctype.h>
 
 #include <algorithm>
 #include <atomic>
@@ -23,10 +21,6 @@
 namespace platform {
 namespace {
 
-bool IsAsciiAlnum(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -41,15 +35,6 @@ void Wipe(std::string& text) {
 
 // --- Neighbours of a short secret
 
-// Letters and digits of any script.
-bool IsWordCharacter(char32_t c) {
-  if (c < 0x80) return IsAsciiAlnum(static_cast<char>(c));
-  static const locale_t unicode = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
-  // Without the locale's tables, every character outside ASCII counts as a letter.
-  if (unicode == static_cast<locale_t>(nullptr)) return c != utf8::kReplacement;
-  return iswalnum_l(static_cast<wint_t>(c), unicode) != 0;
-}
-
 // The character that ends right before `pos` (> 0); U+FFFD when the bytes there are none.
 char32_t CharacterBefore(std::string_view text, std::size_t pos) {
   std::size_t lead = pos - 1;
@@ -60,11 +45,11 @@ char32_t CharacterBefore(std::string_view text, std::size_t pos) {
 }
 
 bool WordCharacterBefore(std::string_view text, std::size_t pos) {
-  return pos > 0 && IsWordCharacter(CharacterBefore(text, pos));
+  return pos > 0 && utf8::IsLetterOrDigit(CharacterBefore(text, pos));
 }
 
 bool WordCharacterAt(std::string_view text, std::size_t pos) {
-  return pos < text.size() && IsWordCharacter(utf8::Decode(text, pos));
+  return pos < text.size() && utf8::IsLetterOrDigit(utf8::Decode(text, pos));
 }
 
 // --- Forms of one character

@@ -23,8 +23,8 @@ void ForEachChar(std::string_view text, F&& f) {
   }
 }
 
-// The C.UTF-8 locale carries the simple Unicode case mappings; it is made once and kept for
-// the life of the process.
+// The C.UTF-8 locale carries the simple Unicode case mappings and character classes; it is
+// made once and kept for the life of the process.
 locale_t CaseLocale() {
   static const locale_t locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
   return locale;
@@ -327,6 +327,12 @@ char32_t ToLower(char32_t c) {
     return static_cast<char32_t>(towlower_l(static_cast<wint_t>(c), locale));
   }
   return FallbackLower(c);
+}
+
+bool IsLetterOrDigit(char32_t c) {
+  if (c < 0x80) return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+  if (locale_t locale = CaseLocale()) return iswalnum_l(static_cast<wint_t>(c), locale) != 0;
+  return c != kReplacement;
 }
 
 std::string UpperCase(std::string_view text) { return MapChars(text, ToUpper); }

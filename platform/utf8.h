@@ -59,6 +59,9 @@ char32_t ToUpper(char32_t c);
 char32_t ToLower(char32_t c);
 std::string UpperCase(std::string_view text);
 std::string LowerCase(std::string_view text);
+// Whether `c` is a letter or digit of any script. Without the host's Unicode tables every
+// character beyond ASCII counts, but U+FFFD (which stands for bytes that are no character).
+bool IsLetterOrDigit(char32_t c);
 
 // ASCII-only casing and comparison: only the letters a to z and A to Z change.
 std::string AsciiUpperCase(std::string_view text);
