@@ -5,8 +5,6 @@
 #include <libxml/xmlerror.h>
 #include <libxml/xmlsave.h>
 
-#include <algorithm>
-#include <cctype>
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -22,6 +20,7 @@
 #include "foundation/xml_errors.h"
 #include "foundation/xml_node.h"
 #include "foundation/xml_tree.h"
+#include "platform/utf8.h"
 
 namespace zuv::xmldetail {
 
@@ -212,14 +211,13 @@ bool WithinDepth(xmlDocPtr doc) {
 // declared, or ASCII bytes in an encoding whose lower half is ASCII.
 bool ReadAsUtf8(xmlDocPtr doc, std::string_view bytes) {
   if (doc->encoding == nullptr) return true;
-  std::string declared(reinterpret_cast<const char*>(doc->encoding));
-  for (char& c : declared) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::string declared =
+      platform::utf8::AsciiUpperCase(reinterpret_cast<const char*>(doc->encoding));
   if (declared == "UTF-8" || declared == "UTF8") return true;
   const bool asciiAgrees = declared == "US-ASCII" || declared == "ASCII" || declared == "LATIN1" ||
                            declared.starts_with("ISO-8859-") || declared.starts_with("ISO8859-") ||
                            declared.starts_with("WINDOWS-125") || declared.starts_with("CP125");
-  return asciiAgrees && std::all_of(bytes.begin(), bytes.end(),
-                                    [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  return asciiAgrees && platform::utf8::IsAscii(bytes);
 }
 
 }  // namespace
