@@ -105,19 +105,6 @@ std::string ReadAll(int fd, std::string_view path) {
   ThrowCreateError(path, ErrorText(error));
 }
 
-// Writes every byte; false with errno set on failure.
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
-
 bool StatPath(std::string_view path, struct stat& info) {
   const std::string host = HostPath(path);
   return !host.empty() && stat(host.c_str(), &info) == 0;
@@ -484,6 +471,21 @@ bool WildcardMatch(std::u32string_view name, std::u32string_view mask) {
 }
 
 }  // namespace
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) return false;
+    // A write that takes nothing would take nothing again.
+    if (written == 0) {
+      errno = EIO;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
 
 std::string ReadFileBytes(std::string_view path) {
   const std::string host = HostPath(path);

@@ -20,6 +20,7 @@
 #include <string_view>
 #include <thread>
 
+#include "platform/files.h"
 #include "platform/secret_mask.h"
 
 extern char** environ;
@@ -37,16 +38,6 @@ constexpr int kSecretsFd = 4;
 constexpr std::size_t kLongestHeldLine = std::size_t{1} << 20;
 constexpr std::size_t kHeldTail = std::size_t{64} << 10;
 
-// Writes all of `bytes`; a reader that is gone takes the rest as dropped.
-void WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
-
 // A secret on its way to the relay: its length in 4 bytes, then its bytes, in one piece.
 // MSG_NOSIGNAL: a relay that was killed must not take the program with it.
 void SendSecret(int socket, std::string_view value) {
@@ -63,6 +54,8 @@ void SendSecret(int socket, std::string_view value) {
   explicit_bzero(frame.data(), frame.size());
 }
 
+// Writes the lines it reads to standard error, masked. A failed write (WriteAll) is not acted
+// on: a reader that is gone takes the rest as dropped.
 class Relay {
  public:
   Relay(int lines, int secrets) : lines_(lines), secrets_(secrets) {}
