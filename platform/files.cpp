@@ -17,7 +17,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
-#include <memory>
 #include <optional>
 #include <system_error>
 
@@ -231,14 +230,9 @@ std::string RewriteTarget(std::string hostPath) {
 // One spelling for the place of an entry: its folder's real path (links and "." and ".."
 // resolved) and its own name, which may be a link itself.
 std::string PlaceOf(const std::string& hostPath) {
-  const std::string folder = HostFolderOf(hostPath);
-  const std::string name = hostPath.substr(hostPath.rfind('/') + 1);
-  std::unique_ptr<char, decltype(&std::free)> real(realpath(folder.c_str(), nullptr), &std::free);
-  if (!real) {
-    return ExpandFileName(hostPath[0] == '/' ? hostPath : GetCurrentDir() + "/" + hostPath);
-  }
-  const std::string realFolder = real.get();
-  return realFolder + (realFolder == "/" ? "" : "/") + name;
+  if (std::string real = RealHostPath(hostPath); !real.empty()) return real;
+  // No such folder: the path made absolute as written, a trailing slash kept.
+  return ExpandFileName(hostPath[0] == '/' ? hostPath : GetCurrentDir() + "/" + hostPath);
 }
 
 // The file a whole-file write at `host` would rewrite, opened for reading as that write finds

@@ -115,17 +115,6 @@ std::string AbsoluteHostPath(std::string_view path) {
   return out;
 }
 
-// The real path of `path` when its folder exists (the last step kept as written), else empty.
-std::string RealHostPath(const std::string& absolute) {
-  const std::size_t slash = absolute.rfind('/');
-  const std::string folder = slash == 0 ? "/" : absolute.substr(0, slash);
-  std::unique_ptr<char, decltype(&std::free)> real(realpath(folder.c_str(), nullptr), &std::free);
-  if (!real) return {};
-  std::string out = real.get();
-  if (out != "/") out += '/';
-  return out + absolute.substr(slash + 1);
-}
-
 bool IsSameOrBelow(const std::string& path, const std::string& folder) {
   return !path.empty() && !folder.empty() &&
          (path == folder || (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
@@ -177,6 +166,17 @@ std::string NormaliseSteps(std::string_view rest) {
 }
 
 }  // namespace
+
+std::string RealHostPath(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string folder =
+      slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  std::unique_ptr<char, decltype(&std::free)> real(realpath(folder.c_str(), nullptr), &std::free);
+  if (!real) return {};
+  std::string out = real.get();
+  if (out != "/") out += '/';
+  return out + path.substr(slash + 1);
+}
 
 bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
 

@@ -32,6 +32,9 @@ std::string ChangeFileExt(std::string_view path, std::string_view extension);
 // `path` made absolute against the current folder, "." and ".." steps removed.
 std::string ExpandFileName(std::string_view path);
 
+// A host path with its folder's real path and its last step as written; empty without that folder.
+std::string RealHostPath(const std::string& path);
+
 // The host path for a path text (see above). A component the lookup cannot find is kept as
 // written, so a new file gets its name in UTF-8.
 std::string HostPath(std::string_view pathText);
