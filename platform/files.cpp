@@ -315,6 +315,53 @@ bool WrittenInPlace(const struct stat& info, bool devices) {
   return S_ISREG(info.st_mode) || (devices && (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)));
 }
 
+// The entry at `target` opened for writing in place with `flags` (O_WRONLY and any of O_CREAT,
+// O_APPEND; `mode` for a file it creates), without following a final link: a regular file, or
+// a device as it is when `devices` is set. A pipe is never waited on, and nothing else is
+// opened.
+struct InPlaceOpen {
+  UniqueFd fd;
+  bool existed = false;    // something stood there before the open
+  bool link = false;       // that was a link, which is not followed (nothing was opened)
+  int openError = 0;       // the open's errno when the open itself failed
+  std::string reason;      // why nothing was opened, in the system's words; empty for a link
+  struct stat info = {};   // the entry opened
+};
+
+InPlaceOpen OpenInPlace(const std::string& target, int flags, mode_t mode, bool devices) {
+  InPlaceOpen result;
+  struct stat entry;
+  result.existed = lstat(target.c_str(), &entry) == 0;
+  if (result.existed && S_ISLNK(entry.st_mode)) {
+    result.link = true;
+    return result;
+  }
+  if (result.existed && !WrittenInPlace(entry, devices)) {
+    result.reason = NotAFileReason(entry);
+    return result;
+  }
+  result.fd = UniqueFd(open(target.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode));
+  if (!result.fd.Valid()) {
+    result.openError = errno;
+    // ENXIO: a pipe that appeared meanwhile, without a reader.
+    result.reason = errno == ENXIO ? std::string("Not a regular file") : ErrorText(errno);
+    return result;
+  }
+  if (fstat(result.fd.Get(), &result.info) != 0) {
+    result.reason = ErrorText(errno);
+    result.fd.Reset();
+    return result;
+  }
+  if (!WrittenInPlace(result.info, devices)) {
+    result.reason = NotAFileReason(result.info);
+    result.fd.Reset();
+    return result;
+  }
+  // Regular files and devices are written as usual from here on.
+  (void)fcntl(result.fd.Get(), F_SETFL, fcntl(result.fd.Get(), F_GETFL) & ~O_NONBLOCK);
+  return result;
+}
+
 // The entry at `target` opened to be written whole, without following a final link: our own
 // file (emptied), a missing file created, a device as it is when `devices` is set. A link that
 // is not followed and another user's file are to be replaced by a new file instead; anything
@@ -328,53 +375,30 @@ struct RewriteOpen {
 
 RewriteOpen OpenToRewrite(const std::string& target, mode_t newMode, bool devices) {
   RewriteOpen result;
-  struct stat entry;
-  if (lstat(target.c_str(), &entry) == 0) {
-    if (S_ISLNK(entry.st_mode)) {
-      result.replace = true;
-      return result;
-    }
-    if (!WrittenInPlace(entry, devices)) {
-      result.reason = NotAFileReason(entry);
-      return result;
-    }
-  }
-  result.fd = UniqueFd(open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  if (!result.fd.Valid()) {
-    if (errno == ELOOP) {
-      result.replace = true;
-    } else if (errno == ENXIO) {
-      result.reason = "Not a regular file";  // a pipe that appeared meanwhile
-    } else if (errno != ENOENT) {
-      result.reason = ErrorText(errno);
-    } else {
-      result.fd = UniqueFd(
-          open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, newMode));
-      result.created = result.fd.Valid();
-      // One that appeared meanwhile is not ours to write into.
-      if (!result.created && errno == EEXIST) result.replace = true;
-      else if (!result.created) result.reason = ErrorText(errno);
-    }
-    return result;
-  }
-  struct stat info;
-  if (fstat(result.fd.Get(), &info) != 0) {
-    result.reason = ErrorText(errno);
-    result.fd.Reset();
-    return result;
-  }
-  if (!WrittenInPlace(info, devices)) {
-    result.reason = NotAFileReason(info);
-    result.fd.Reset();
-    return result;
-  }
-  if (S_ISREG(info.st_mode) && !OwnedByUs(info)) {
-    result.fd.Reset();
+  InPlaceOpen opened = OpenInPlace(target, O_WRONLY, 0, devices);
+  if (opened.link || opened.openError == ELOOP) {
     result.replace = true;
     return result;
   }
-  (void)fcntl(result.fd.Get(), F_SETFL, fcntl(result.fd.Get(), F_GETFL) & ~O_NONBLOCK);
-  if (S_ISREG(info.st_mode) && ftruncate(result.fd.Get(), 0) != 0) {
+  if (opened.openError == ENOENT) {
+    result.fd = UniqueFd(
+        open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, newMode));
+    result.created = result.fd.Valid();
+    // One that appeared meanwhile is not ours to write into.
+    if (!result.created && errno == EEXIST) result.replace = true;
+    else if (!result.created) result.reason = ErrorText(errno);
+    return result;
+  }
+  if (!opened.fd.Valid()) {
+    result.reason = std::move(opened.reason);
+    return result;
+  }
+  if (S_ISREG(opened.info.st_mode) && !OwnedByUs(opened.info)) {
+    result.replace = true;
+    return result;
+  }
+  result.fd = std::move(opened.fd);
+  if (S_ISREG(opened.info.st_mode) && ftruncate(result.fd.Get(), 0) != 0) {
     result.reason = ErrorText(errno);
     result.fd.Reset();
   }
@@ -540,28 +564,19 @@ void AppendFileBytes(std::string_view path, std::string_view bytes) {
   const std::string host = HostPath(path);
   if (host.empty()) ThrowCreateError(path, ENOENT);
   const std::string target = RewriteTarget(host);
-  struct stat info;
-  const bool existed = lstat(target.c_str(), &info) == 0;
+  InPlaceOpen opened = OpenInPlace(target, O_WRONLY | O_CREAT | O_APPEND, NewFileMode(target), false);
   // A link that is not followed leads to no file of ours to add to: a new one takes its place.
-  if (existed && S_ISLNK(info.st_mode)) {
+  if (opened.link) {
     ReplaceWhole(path, target, ModeForRewrite(target), WritingOf(bytes));
     return;
   }
-  if (existed && !S_ISREG(info.st_mode)) ThrowOpenError(path, NotAFileReason(info));
-  // Without waiting for a reader, should a pipe take the name meanwhile.
-  UniqueFd fd(open(target.c_str(),
-                   O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
-                   NewFileMode(target)));
-  if (!fd.Valid()) {
-    if (errno == ENXIO) ThrowOpenError(path, "Not a regular file");
-    if (existed) ThrowOpenError(path, errno);
-    ThrowCreateError(path, errno);
+  if (!opened.fd.Valid()) {
+    // Only a file that was missing and could not be made is one not created.
+    if (opened.openError == 0 || opened.openError == ENXIO || opened.existed)
+      ThrowOpenError(path, opened.reason);
+    ThrowCreateError(path, opened.reason);
   }
-  struct stat opened;
-  if (fstat(fd.Get(), &opened) != 0) ThrowOpenError(path, errno);
-  if (!S_ISREG(opened.st_mode)) ThrowOpenError(path, NotAFileReason(opened));
-  (void)fcntl(fd.Get(), F_SETFL, fcntl(fd.Get(), F_GETFL) & ~O_NONBLOCK);
-  if (!WriteAll(fd.Get(), bytes) || !fd.Close()) ThrowOpenError(path, errno);
+  if (!WriteAll(opened.fd.Get(), bytes) || !opened.fd.Close()) ThrowOpenError(path, errno);
 }
 
 void WriteFileAtomically(std::string_view path, std::string_view bytes) {
