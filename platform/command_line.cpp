@@ -4,10 +4,12 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <system_error>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "platform/codepage.h"
 #include "platform/file_arguments.h"
@@ -23,6 +25,19 @@ std::mutex& CommandLineMutex() {
   return mutex;
 }
 
+// Hashes std::string and std::string_view alike, so a set of strings is searched by a view.
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+
+// The part of a path after its last "\" or "/": the same for a relative path and for that path
+// put in a folder.
+std::string_view LastStep(std::string_view path) {
+  const std::size_t separator = path.find_last_of("\\/");
+  return separator == std::string_view::npos ? path : path.substr(separator + 1);
+}
+
 // The command line and its words, split once when the line is set, with the files that its
 // arguments name, looked up once at that time.
 struct StoredCommandLine {
@@ -35,6 +50,9 @@ struct StoredCommandLine {
   // The host file of each file argument by its path from the start folder (CommandLinePath):
   // every later use of that path is the same file.
   std::unordered_map<std::string, std::string> fileByPath;
+  // The last steps of those paths: a path that ends otherwise is none of them, whatever the
+  // current folder (so most paths are answered without asking for it).
+  std::unordered_set<std::string, TextHash, std::equal_to<>> fileLastSteps;
 };
 
 StoredCommandLine& Stored() {
@@ -140,6 +158,7 @@ void StoreCommandLine(std::string line, std::vector<std::string> words,
         stored.fileByPath.try_emplace(path, kept->second);
     }
   }
+  for (const auto& file : stored.fileByPath) stored.fileLastSteps.emplace(LastStep(file.first));
   stored.line = std::move(line);
   stored.words = std::move(words);
   std::lock_guard lock(CommandLineMutex());
@@ -154,6 +173,7 @@ void InitProcess(int argc, char** argv) {
     // A new start: no file an earlier command line named stands for any path.
     std::lock_guard lock(CommandLineMutex());
     Stored().fileByPath.clear();
+    Stored().fileLastSteps.clear();
   }
   std::vector<std::string> bytes;
   std::vector<std::string> arguments;
@@ -201,12 +221,18 @@ bool NamesExistingFile(std::string_view argument) {
 
 std::optional<std::string> FileArgumentHostPath(std::string_view pathText) {
   if (pathText.empty()) return std::nullopt;
-  std::lock_guard lock(CommandLineMutex());
-  const auto& files = Stored().fileByPath;
-  if (files.empty()) return std::nullopt;
+  // Every file operation asks here: a path whose last step no file argument has is answered
+  // before the current folder is looked up.
+  {
+    std::lock_guard lock(CommandLineMutex());
+    const auto& lastSteps = Stored().fileLastSteps;
+    if (lastSteps.find(LastStep(pathText)) == lastSteps.end()) return std::nullopt;
+  }
   // A relative path is relative to the current folder, which the scripts may have moved.
   const std::string path =
       IsAbsolutePath(pathText) ? std::string(pathText) : PathInFolder(GetCurrentDir(), pathText);
+  std::lock_guard lock(CommandLineMutex());
+  const auto& files = Stored().fileByPath;
   const auto found = files.find(path);
   if (found == files.end()) return std::nullopt;
   return found->second;
