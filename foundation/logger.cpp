@@ -64,6 +64,8 @@ class TimeStampOff {
 
 TLoggerObj::TLoggerObj() {
   SetDefaults();
+  // Every line is masked as it is added: the empty log stands masked at the secrets held now.
+  maskedAtGeneration_ = platform::SecretsGeneration();
   if (!comInitialized) comInitialized = true;
 }
 
@@ -146,6 +148,7 @@ void TLoggerObj::LogToStrings(std::vector<std::string>& out, bool append) const 
 void TLoggerObj::ClearLog() {
   lines_.clear();
   stampLengths_.clear();
+  maskedAtGeneration_ = platform::SecretsGeneration();
 }
 
 void TLoggerObj::CheckFlush(int count) {

@@ -77,7 +77,8 @@ class TLoggerObj {
   bool timeStamp_ = true;
   bool machineInfo_ = true;
   // Masked again lazily: the lines, the length of the time stamp that opens each (which is
-  // never masked) and the secrets' generation they were last masked at.
+  // never masked) and the secrets' generation they were last masked at (a line is masked as it
+  // is added, so an emptied log takes the generation of that moment).
   mutable std::vector<std::string> lines_;
   std::vector<std::size_t> stampLengths_;
   mutable std::uint64_t maskedAtGeneration_ = 0;
