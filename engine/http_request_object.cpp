@@ -96,10 +96,6 @@ bool NeedsEscape(unsigned char c, bool escapePercent) {
 
 namespace {
 
-bool IsAsciiBody(std::string_view bytes) {
-  return std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
 // The text of a body: its bytes from `skip` on as they are, or the converted text.
 struct TBodyText {
   std::size_t skip = 0;
@@ -107,7 +103,7 @@ struct TBodyText {
 };
 
 TBodyText AnsiBodyText(std::string_view body, std::size_t skip) {
-  if (IsAsciiBody(body)) return {skip, std::nullopt};  // the code page's lower half is ASCII
+  if (utf8::IsAscii(body)) return {skip, std::nullopt};  // the code page's lower half is ASCII
   return {skip, platform::AnsiToUtf8(body)};
 }
 
@@ -241,6 +237,8 @@ void TXmlHttpRequestObject::Send(std::string body) {
   ReleaseResponse();  // the previous answer goes before the next one comes
   THttpResponse response = PerformHttpRequest(request);
   FBody = ShareText(std::move(response.body));
+  // An equal text already shared leaves the body here; only the headers are kept.
+  std::string().swap(response.body);
   FResponse = std::move(response);
 }
 

@@ -1,8 +1,6 @@
 // The form-posting client, its multipart bodies and URL downloads.
 #include <fmt/format.h>
 
-#include <algorithm>
-
 #include "engine/http_request_object.h"
 #include "engine/http_routines.h"
 #include "engine/http_routines_internal.h"
@@ -12,6 +10,7 @@
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/secret_mask.h"
+#include "platform/utf8.h"
 
 namespace zuv {
 
@@ -22,9 +21,7 @@ namespace {
 // A form answer's bytes read in the ANSI code page; bytes that are all ASCII are their own
 // text and are taken over as they are.
 std::string AnsiAnswerText(std::string&& bytes) {
-  const bool ascii = std::all_of(bytes.begin(), bytes.end(),
-                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-  return ascii ? std::move(bytes) : platform::AnsiToUtf8(bytes);
+  return platform::utf8::IsAscii(bytes) ? std::move(bytes) : platform::AnsiToUtf8(bytes);
 }
 
 }  // namespace

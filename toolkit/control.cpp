@@ -196,11 +196,12 @@ bool TControl::Focused() const {
 
 void TControl::BringToFront() {
   if (!widget_) return;
-  if (widget_->isWindow())
+  if (widget_->isWindow()) {
     RaiseWindow(widget_);
-  else
+    widget_->activateWindow();
+  } else {
     widget_->raise();
-  if (widget_->isWindow()) widget_->activateWindow();
+  }
 }
 
 void TControl::Click() {

@@ -280,7 +280,8 @@ void TForm::InstallInputFilter() {
 }
 
 bool TForm::PreviewKey(QWidget* receiver, QKeyEvent* event) {
-  if (Destroying() || !keyPreview_ || !OnKeyDown || !Widget() || receiver->window() != Widget()) return false;
+  // The input filter, the only caller, has already found the form alive and previewing keys.
+  if (!OnKeyDown || !Widget() || receiver->window() != Widget()) return false;
   if (IsPropagatedKey(receiver, event)) return false;
   std::uint16_t key = VirtualKeyFromQt(event->key());
   if (key == 0) return false;

@@ -26,9 +26,12 @@ inline constexpr char kConnectionGuardScript[] = R"js(
   'use strict';
   // This window's first, before anything else could fail.
   var removed = ['RTCPeerConnection', 'webkitRTCPeerConnection', 'RTCIceTransport', 'WebTransport'];
-  for (var first = 0; first < removed.length; ++first) {
-    try { delete window[removed[first]]; } catch (e) {}
+  function takeConstructors(w) {
+    for (var i = 0; i < removed.length; ++i) {
+      try { delete w[removed[i]]; } catch (e) {}
+    }
   }
+  takeConstructors(window);
   var apply = Reflect.apply;
   var ownProperty = Object.getOwnPropertyDescriptor;
   var defineProperty = Object.defineProperty;
@@ -86,9 +89,7 @@ inline constexpr char kConnectionGuardScript[] = R"js(
     try { doc = apply(windowDocument, w, []); } catch (e) { return; }
     if (!doc || apply(weakHas, guarded, [doc])) return;
     apply(weakAdd, guarded, [doc]);
-    for (var i = 0; i < removed.length; ++i) {
-      try { delete w[removed[i]]; } catch (e) {}
-    }
+    takeConstructors(w);
     watch(w, doc);
     try {
       // Frames the parser inserts, before the next script.

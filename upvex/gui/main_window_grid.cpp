@@ -41,12 +41,13 @@ std::string GridName(std::string_view caption) {
 
 void TfrmMain::CarrierListToCombo() {
   FCarrierID = TransformerRunVariable("APPVAR_CarrierID");
-  if (FindCarrier(FCarrierList, FCarrierID) == FCarrierList.end())
+  const auto shown = FindCarrier(FCarrierList, FCarrierID);
+  if (shown == FCarrierList.end())
     throw platform::Exception(fmt::format("CarrierID '{}' is not in the carrier list.", FCarrierID));
 
   // A hidden carrier is not offered; when it is the one shown, the box still names it (as a
   // greyed text, not as an entry to pick).
-  const std::string shownDescription = FindCarrier(FCarrierList, FCarrierID)->description;
+  const std::string shownDescription = shown->description;
   const std::string token = TransformerRunVariable("APPVAR_Hide_Token");
   if (!token.empty() && !FDebug) {
     std::erase_if(FCarrierList, [&](const TCarrierEntry& entry) {

@@ -76,8 +76,10 @@ bool DeclaresUtf8(std::string_view page) {
       std::size_t i = at + key.size();
       while (i < page.size() && (page[i] == ' ' || page[i] == '=' || page[i] == '"' || page[i] == '\''))
         ++i;
+      // "utf-8" as the whole five characters, or "utf8" as their first four.
       const std::string_view value = page.substr(i, 5);
-      if (FindIgnoringCase(value, "utf-8") == 0 || FindIgnoringCase(value.substr(0, 4), "utf8") == 0)
+      if (platform::utf8::SameTextAscii(value, "utf-8") ||
+          platform::utf8::SameTextAscii(value.substr(0, 4), "utf8"))
         return true;
     }
   }
