@@ -18,9 +18,7 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <httplib.h>
-#include <signal.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,10 +27,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "bench_rater.h"
 
 extern char** environ;
 
@@ -41,13 +40,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr double kMiB = 1024.0 * 1024.0;
-
-fs::path BuildFolder() { return fs::read_symlink("/proc/self/exe").parent_path().parent_path(); }
-
-std::string RaterSource() {
-  const char* value = std::getenv("ZUV_RATER_DIR");
-  return value && *value ? std::string(value) : (BuildFolder() / "rater").string();
-}
 
 // The quote answer the shipped script reads, with `attachment` bytes of base64 lines in it.
 std::string QuoteAnswer(std::size_t attachment, bool accented) {
@@ -117,50 +109,31 @@ long HighWaterMark(pid_t pid) {
 // carrier is the service on `port`.
 class RaterCopy {
  public:
-  explicit RaterCopy(int port) {
-    char pattern[] = "/tmp/zuv_answer_memory_bench_XXXXXX";
-    base_ = ::mkdtemp(pattern);
-    folder_ = base_ + "/rater/";
-    fs::copy(RaterSource(), folder_, fs::copy_options::recursive);
-    fs::create_directories(base_ + "/home");
-    fs::create_directories(base_ + "/config");
-    fs::create_directories(base_ + "/tmp");
-    std::ofstream(folder_ + "Data/Upvexa.xml")
-        << "<ZUVSettings><Carriers><SAMPLE><ServiceHost>127.0.0.1:" << port
-        << "</ServiceHost></SAMPLE></Carriers></ZUVSettings>";
+  explicit RaterCopy(int port) : copy_("zuv_answer_memory_bench_") {
+    copy_.GiveFolder("XDG_DATA_HOME", "home");
+    copy_.GiveFolder("XDG_CONFIG_HOME", "config");
+    copy_.GiveFolder("TMPDIR", "tmp");
+    copy_.SetSampleHost("127.0.0.1:" + std::to_string(port));
   }
   ~RaterCopy() {
-    std::error_code error;
-    if (!std::getenv("ZUV_KEEP")) fs::remove_all(base_, error);
+    if (std::getenv("ZUV_KEEP")) copy_.Keep();
   }
-  bool Ready() const { return fs::exists(folder_ + "Upvex.exe"); }
+  bool Ready() const { return fs::exists(copy_.Folder() + "Upvex.exe"); }
 
   // Runs Upvex.exe carrierid=SAMPLE silent=1; its peak resident size in bytes, or -1 when
   // the upload failed.
   long PeakOfSilentUpload() const {
-    std::vector<std::string> words = {folder_ + "Upvex.exe", "carrierid=SAMPLE", "silent=1"};
+    std::vector<std::string> words = {copy_.Folder() + "Upvex.exe", "carrierid=SAMPLE", "silent=1"};
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
-    std::vector<std::string> variables = {"XDG_DATA_HOME=" + base_ + "/home",
-                                          "XDG_CONFIG_HOME=" + base_ + "/config",
-                                          "TMPDIR=" + base_ + "/tmp"};
-    std::vector<char*> env;
-    for (std::string& v : variables) env.push_back(v.data());
-    for (char** e = environ; *e; ++e) {
-      const std::string_view entry(*e);
-      if (!entry.starts_with("XDG_DATA_HOME=") && !entry.starts_with("XDG_CONFIG_HOME=") &&
-          !entry.starts_with("TMPDIR="))
-        env.push_back(*e);
-    }
-    env.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    const std::string output = base_ + "/output.txt";
+    const std::string output = copy_.Base() + "/output.txt";
     posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     pid_t pid = -1;
-    const int spawned = ::posix_spawn(&pid, words[0].c_str(), &actions, nullptr, argv.data(), env.data());
+    const int spawned = ::posix_spawn(&pid, words[0].c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) return -1;
     // The program's own high-water mark, read while it runs: wait4's ru_maxrss would also
@@ -180,8 +153,7 @@ class RaterCopy {
   }
 
  private:
-  std::string base_;
-  std::string folder_;
+  bench::RaterFolderCopy copy_;
 };
 
 // The peak of the baseline upload, measured once per run of the benchmark program.

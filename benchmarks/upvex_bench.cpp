@@ -36,6 +36,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_rater.h"
 #include "engine/ui/ui_instruction_processor.h"
 #include "foundation/logger.h"
 #include "platform/command_line.h"
@@ -53,12 +54,8 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-fs::path BuildFolder() { return fs::read_symlink("/proc/self/exe").parent_path().parent_path(); }
-
-std::string Setting(const char* variable, const fs::path& fallback) {
-  const char* value = std::getenv(variable);
-  return value && *value ? std::string(value) : fallback.string();
-}
+using bench::BuildFolder;
+using bench::Setting;
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -141,39 +138,28 @@ class SampleService {
 // sample service's port in its application layers.
 class RaterCopy {
  public:
-  RaterCopy() {
-    char pattern[] = "/tmp/zuv_upvex_bench_XXXXXX";
-    base_ = ::mkdtemp(pattern);
-    folder_ = base_ + "/rater/";
-    fs::copy(Setting("ZUV_RATER_DIR", BuildFolder() / "rater"), folder_, fs::copy_options::recursive);
-    fs::create_directories(base_ + "/home");
-    fs::create_directories(base_ + "/tmp");
-    ::setenv("XDG_DATA_HOME", (base_ + "/home").c_str(), 1);
-    ::setenv("TMPDIR", (base_ + "/tmp").c_str(), 1);
+  RaterCopy() : copy_("zuv_upvex_bench_") {
+    copy_.GiveFolder("XDG_DATA_HOME", "home");
+    copy_.GiveFolder("TMPDIR", "tmp");
     ::setenv("ZUV_STAND_IN_RATER_RECORD", Record().c_str(), 1);
-    service_ = std::make_unique<SampleService>(folder_);
+    service_ = std::make_unique<SampleService>(Folder());
     const std::string host = "127.0.0.1:" + std::to_string(service_->Port());
-    std::ofstream(folder_ + "Data/Upvexa.xml")
-        << "<ZUVSettings><Carriers><SAMPLE><ServiceHost>" << host << "</ServiceHost></SAMPLE></Carriers></ZUVSettings>";
-    std::ofstream(folder_ + "Data/Quorina.xml")
+    copy_.SetSampleHost(host);
+    std::ofstream(Folder() + "Data/Quorina.xml")
         << "<ZUVSettings><Quorin><ActivityURI>http://" << host
         << "/webapps/ferrolink/svc/logger/log.aspx</ActivityURI></Quorin></ZUVSettings>";
-    std::ofstream(base_ + "/agency.txt") << "SAMPLEAMS|WHITFIELD, DANA|WORCESTER|MA|AUTOP\r\n";
+    std::ofstream(copy_.Base() + "/agency.txt") << "SAMPLEAMS|WHITFIELD, DANA|WORCESTER|MA|AUTOP\r\n";
   }
-  ~RaterCopy() {
-    service_.reset();
-    std::error_code error;
-    fs::remove_all(base_, error);
-  }
-  bool Ready() const { return fs::exists(folder_ + "Quorin.exe") && service_->Port() > 0; }
-  const std::string& Folder() const { return folder_; }
-  std::string Record() const { return base_ + "/rater-call.txt"; }
-  std::string AgencyFile() const { return base_ + "/agency.txt"; }
-  std::string Output() const { return base_ + "/output.txt"; }
+  // The service ends before its folder goes.
+  ~RaterCopy() { service_.reset(); }
+  bool Ready() const { return fs::exists(Folder() + "Quorin.exe") && service_->Port() > 0; }
+  const std::string& Folder() const { return copy_.Folder(); }
+  std::string Record() const { return copy_.Base() + "/rater-call.txt"; }
+  std::string AgencyFile() const { return copy_.Base() + "/agency.txt"; }
+  std::string Output() const { return copy_.Base() + "/output.txt"; }
 
  private:
-  std::string base_;
-  std::string folder_;
+  bench::RaterFolderCopy copy_;
   std::unique_ptr<SampleService> service_;
 };
 

@@ -13,19 +13,17 @@ jobs=$(nproc)
 # thirds of the time.
 sanitize_flags=(-DZUV_SANITIZE=ON -DZUV_BENCHMARKS=OFF -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG")
 
-# build_suite <folder> [cmake options...]: configures and builds; then test_suite <folder>.
-build_suite() {
+# run_suite <folder> [cmake options...]: configures and builds the folder, runs its tests and
+# says how long each took.
+run_suite() {
   local dir=$1
   shift
-  suite_start=$SECONDS
+  local start=$SECONDS built
   configure_build_folder "$dir" "$@"
   cmake --build "$dir" -j "$jobs"
-  suite_built=$SECONDS
-}
-test_suite() {
-  local dir=$1
+  built=$SECONDS
   ctest --test-dir "$dir" -j "$jobs" --output-on-failure
-  echo "$dir: built in $((suite_built - suite_start)) s, tested in $((SECONDS - suite_built)) s ($jobs jobs)"
+  echo "$dir: built in $((built - start)) s, tested in $((SECONDS - built)) s ($jobs jobs)"
 }
 
 # A second compiler: the layers without Qt, their tests and the fuzz targets built with clang;
@@ -34,9 +32,8 @@ test_suite() {
 fuzz_targets=(parser_fuzz text_codecs_fuzz xml_document_fuzz ini_file_fuzz command_line_fuzz)
 run_clang_suite() {
   local dir=$1
-  CC=clang CXX=clang++ build_suite "$dir" -DZUV_FUZZ=ON -DZUV_GUI=OFF -DZUV_BENCHMARKS=OFF \
+  CC=clang CXX=clang++ run_suite "$dir" -DZUV_FUZZ=ON -DZUV_GUI=OFF -DZUV_BENCHMARKS=OFF \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG"
-  test_suite "$dir"
   local start=$SECONDS corpus pids=() target failed=0
   corpus=$(mktemp -d)
   for target in "${fuzz_targets[@]}"; do
@@ -64,13 +61,11 @@ test_home=$(mktemp -d)
 trap 'rm -rf "$test_home"' EXIT
 export XDG_DATA_HOME="$test_home/share" XDG_CONFIG_HOME="$test_home/config" XDG_CACHE_HOME="$test_home/cache"
 
-build_suite build
-test_suite build
+run_suite build
 if [ "${ZUV_SKIP_CLANG:-0}" != 1 ]; then
   run_clang_suite build-clang
 fi
 if [ "${ZUV_SKIP_SANITIZE:-0}" != 1 ]; then
-  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-  build_suite build-sanitize "${sanitize_flags[@]}"
-  test_suite build-sanitize
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    run_suite build-sanitize "${sanitize_flags[@]}"
 fi

@@ -1,7 +1,5 @@
 #include "bounded_server.h"
 
-#include <arpa/inet.h>
-#include <malloc.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -11,6 +9,7 @@
 #include <chrono>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 namespace sample {
 
@@ -20,26 +19,12 @@ using Clock = std::chrono::steady_clock;
 
 // How often a wait to write looks whether the server is stopping.
 constexpr std::chrono::milliseconds kStopCheck{100};
-// A request at least this large is trimmed from the heap once answered: with many workers, the
-// freed pages of large requests would otherwise add up.
-constexpr std::size_t kTrimAfterRequestBytes = 64 * 1024;
-
 void AddressOf(int sock, bool peer, std::string& ip, int& port) {
   sockaddr_storage address{};
   socklen_t length = sizeof address;
   auto* any = reinterpret_cast<sockaddr*>(&address);
   if ((peer ? getpeername(sock, any, &length) : getsockname(sock, any, &length)) != 0) return;
-  char text[INET6_ADDRSTRLEN] = "";
-  if (address.ss_family == AF_INET) {
-    const auto* v4 = reinterpret_cast<const sockaddr_in*>(&address);
-    inet_ntop(AF_INET, &v4->sin_addr, text, sizeof text);
-    port = ntohs(v4->sin_port);
-  } else if (address.ss_family == AF_INET6) {
-    const auto* v6 = reinterpret_cast<const sockaddr_in6*>(&address);
-    inet_ntop(AF_INET6, &v6->sin6_addr, text, sizeof text);
-    port = ntohs(v6->sin6_port);
-  }
-  ip = text;
+  ip = IpAddressText(address, &port);
 }
 
 // A whole request for the library to read, and the client's socket for the answer. Reading
@@ -113,8 +98,8 @@ class TWholeRequestStream final : public httplib::Stream {
 
 // A socket listening on 127.0.0.1:port, without SO_REUSEPORT: that would let a second service
 // bind a port in use and take half of its requests.
-TOwnedFd ListenOnLoopback(int port) {
-  TOwnedFd sock(socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+platform::UniqueFd ListenOnLoopback(int port) {
+  platform::UniqueFd sock(socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
   if (!sock.Valid()) return sock;
   const int yes = 1;
   setsockopt(sock.Get(), SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
@@ -190,9 +175,7 @@ void TBoundedServer::Answer(TWholeRequest request) {
     keepOpen = answered && !closed && !last && !connection.ended && stream.ReadToTheEnd() && !stream.WriteFailed();
   }
   ++connection.served;
-  const bool large = request.bytes.size() >= kTrimAfterRequestBytes;
-  std::string().swap(request.bytes);
-  if (large) malloc_trim(0);
+  ReleaseBuffer(request.bytes);
   FReader->GiveBack(std::move(request.connection), keepOpen);
 }
 

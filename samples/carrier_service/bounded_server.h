@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "connection_reader.h"
-#include "owned_fd.h"
+#include "platform/unique_fd.h"
 #include "server_limits.h"
 
 namespace sample {
@@ -48,7 +48,7 @@ class TBoundedServer {
   TRouter FRouter;
   httplib::Logger FLogger;
   std::atomic<bool> FStopping{false};
-  TOwnedFd FListening;
+  platform::UniqueFd FListening;
   std::unique_ptr<httplib::ThreadPool> FWorkers;
   std::unique_ptr<TConnectionReader> FReader;
 };

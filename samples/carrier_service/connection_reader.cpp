@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 namespace sample {
 
@@ -60,15 +61,6 @@ void SendWithoutWaiting(int fd, std::string_view bytes) {
   }
 }
 
-std::string ClientAddress(const sockaddr_storage& peer) {
-  char text[INET6_ADDRSTRLEN] = "";
-  if (peer.ss_family == AF_INET)
-    inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(&peer)->sin_addr, text, sizeof text);
-  else if (peer.ss_family == AF_INET6)
-    inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(&peer)->sin6_addr, text, sizeof text);
-  return text;
-}
-
 bool WatchForInput(int epoll, int fd) {
   epoll_event event{};
   event.events = EPOLLIN;
@@ -77,6 +69,26 @@ bool WatchForInput(int epoll, int fd) {
 }
 
 }  // namespace
+
+std::string IpAddressText(const sockaddr_storage& address, int* port) {
+  char text[INET6_ADDRSTRLEN] = "";
+  if (address.ss_family == AF_INET) {
+    const auto* v4 = reinterpret_cast<const sockaddr_in*>(&address);
+    inet_ntop(AF_INET, &v4->sin_addr, text, sizeof text);
+    if (port) *port = ntohs(v4->sin_port);
+  } else if (address.ss_family == AF_INET6) {
+    const auto* v6 = reinterpret_cast<const sockaddr_in6*>(&address);
+    inet_ntop(AF_INET6, &v6->sin6_addr, text, sizeof text);
+    if (port) *port = ntohs(v6->sin6_port);
+  }
+  return text;
+}
+
+void ReleaseBuffer(std::string& buffer) {
+  const bool large = buffer.capacity() >= kTrimAfterBytes;
+  std::string().swap(buffer);
+  if (large) malloc_trim(0);
+}
 
 TConnectionReader::TConnectionReader(int listening, const TServerLimits& limits, THandOver handOver, TAnswerLog log)
     : FListening(listening),
@@ -89,8 +101,8 @@ TConnectionReader::TConnectionReader(int listening, const TServerLimits& limits,
 TConnectionReader::~TConnectionReader() { Stop(); }
 
 void TConnectionReader::Start() {
-  FEpoll = TOwnedFd(epoll_create1(EPOLL_CLOEXEC));
-  FWake = TOwnedFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
+  FEpoll = platform::UniqueFd(epoll_create1(EPOLL_CLOEXEC));
+  FWake = platform::UniqueFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
   if (!FEpoll.Valid() || !FWake.Valid() || !WatchForInput(FEpoll.Get(), FListening) ||
       !WatchForInput(FEpoll.Get(), FWake.Get()))
     throw std::system_error(errno, std::generic_category(), "Cannot watch the service's connections");
@@ -148,7 +160,7 @@ void TConnectionReader::AcceptNew() {
   for (int i = 0; i < kAcceptsPerRound; ++i) {
     sockaddr_storage peer{};
     socklen_t length = sizeof peer;
-    TOwnedFd socket(accept4(FListening, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_NONBLOCK | SOCK_CLOEXEC));
+    platform::UniqueFd socket(accept4(FListening, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_NONBLOCK | SOCK_CLOEXEC));
     if (!socket.Valid()) {
       if (errno == EINTR || errno == ECONNABORTED) continue;
       // Out of descriptors all the same: the oldest waiting connection makes room, or new
@@ -157,7 +169,7 @@ void TConnectionReader::AcceptNew() {
         PauseAccepting(true);
       return;
     }
-    std::string address = ClientAddress(peer);
+    std::string address = IpAddressText(peer);
     const auto open = FOpenByAddress.find(address);
     const bool addressFull =
         open != FOpenByAddress.end() && open->second >= std::max<std::size_t>(1, FLimits.connectionsPerAddress);
@@ -306,9 +318,7 @@ bool TConnectionReader::MakeRoom(const std::string* address) {
 
 void TConnectionReader::Discard(TClientConnection& connection) {
   FBuffered -= connection.unread.size();
-  const bool large = connection.unread.capacity() >= kTrimAfterBytes;
-  std::string().swap(connection.unread);
-  if (large) malloc_trim(0);
+  ReleaseBuffer(connection.unread);
 }
 
 void TConnectionReader::Close(TWaiting& waiting) {

@@ -18,6 +18,8 @@
 // all requests stay within bufferedBytes: the connection that would pass it gets 503.
 #pragma once
 
+#include <sys/socket.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -29,23 +31,32 @@
 #include <string_view>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
-#include "owned_fd.h"
+#include "platform/unique_fd.h"
 #include "request_scanner.h"
 #include "server_limits.h"
 
 namespace sample {
+
+// The client's IP address in `address` as text, empty for a family other than IPv4 and IPv6;
+// its port goes to `port` when one is given.
+std::string IpAddressText(const sockaddr_storage& address, int* port = nullptr);
+
+// Frees a request's buffer; a large one goes back to the system at once, since with many
+// connections and workers the freed pages of large requests would otherwise add up.
+void ReleaseBuffer(std::string& buffer);
 
 // The interim answer to a request that asks for "100-continue" before sending its body.
 inline constexpr std::string_view kContinueAnswer = "HTTP/1.1 100 Continue\r\n\r\n";
 
 // One client's connection: its socket and what outlasts a request.
 struct TClientConnection {
-  TClientConnection(TOwnedFd socket, std::string address, std::uint64_t order)
+  TClientConnection(platform::UniqueFd socket, std::string address, std::uint64_t order)
       : socket(std::move(socket)), address(std::move(address)), order(order) {}
 
-  TOwnedFd socket;
+  platform::UniqueFd socket;
   const std::string address;   // the client's IP address
   const std::uint64_t order;   // accepted after every connection of a lower order
   std::size_t served = 0;      // requests answered on it
@@ -112,8 +123,8 @@ class TConnectionReader {
   const TServerLimits FLimits;
   THandOver FHandOver;
   TAnswerLog FLog;
-  TOwnedFd FEpoll;
-  TOwnedFd FWake;
+  platform::UniqueFd FEpoll;
+  platform::UniqueFd FWake;
   std::atomic<bool> FStopping{false};
   std::thread FThread;
   // The reader thread's own: the connections it reads, by socket, and their deadlines.

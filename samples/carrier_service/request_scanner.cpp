@@ -119,23 +119,28 @@ TRequestScan TRequestScanner::ScanHeaders(std::string_view bytes) {
 
 // As the library parses a header line: the name up to the first ':', the value without the
 // spaces and tabs around it and URL-decoded; a line without ':' or value is passed over. Of
-// headers named alike (in any case), the first counts.
+// headers named alike (in any case), the first counts. Only the headers that say where the
+// request ends are looked at, so only their values are decoded.
 void TRequestScanner::TakeHeader(std::string_view line) {
   while (!line.empty() && IsSpaceOrTab(line.back())) line.remove_suffix(1);
   const std::size_t colon = line.find(':');
   if (colon == std::string_view::npos) return;
   const std::string_view name = line.substr(0, colon);
+  const bool length = SameName(name, "Content-Length") && !FHasLength;
+  const bool transferEncoding = SameName(name, "Transfer-Encoding") && !FHasTransferEncoding;
+  const bool expect = SameName(name, "Expect") && !FHasExpect;
+  if (!length && !transferEncoding && !expect) return;
   std::size_t valueStart = colon + 1;
   while (valueStart < line.size() && IsSpaceOrTab(line[valueStart])) ++valueStart;
   if (valueStart == line.size()) return;
   const std::string value = httplib::detail::decode_url(std::string(line.substr(valueStart)), false);
-  if (SameName(name, "Content-Length") && !FHasLength) {
+  if (length) {
     FHasLength = true;
     FLength = std::strtoull(value.c_str(), nullptr, 10);
-  } else if (SameName(name, "Transfer-Encoding") && !FHasTransferEncoding) {
+  } else if (transferEncoding) {
     FHasTransferEncoding = true;
     FChunked = strcasecmp(value.c_str(), "chunked") == 0;
-  } else if (SameName(name, "Expect") && !FHasExpect) {
+  } else {
     FHasExpect = true;
     FExpectsContinue = value == "100-continue";
   }

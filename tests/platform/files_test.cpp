@@ -21,8 +21,10 @@
 
 #include "platform/exception.h"
 #include "platform/paths.h"
+#include "platform/unique_fd.h"
 #include "support/file_modes.h"
 #include "support/pipe_wait.h"
+#include "support/planted_links.h"
 #include "support/temp_dir.h"
 #include "support/privileges.h"
 
@@ -261,10 +263,8 @@ TEST_F(FilesTest, WholeFileWritesIgnoreWhatOtherUsersPlanted) {
 TEST_F(FilesTest, AppendsFollowOnlyOurOwnLinks) {
   ZUV_SKIP_UNLESS_ROOT("makes files of another user");
   const std::string mine = temp_.Write("mine.log", "mine\n");
-  ASSERT_EQ(mkdir(P("sticky").c_str(), 0700), 0);
-  ASSERT_EQ(chmod(P("sticky").c_str(), 01777), 0);
-  ASSERT_EQ(symlink(mine.c_str(), P("sticky/app.log").c_str()), 0);
-  ASSERT_EQ(lchown(P("sticky/app.log").c_str(), kOtherUser, kOtherUser), 0);
+  ASSERT_NO_FATAL_FAILURE(testsupport::MakeSharedFolder(P("sticky")));
+  ASSERT_NO_FATAL_FAILURE(testsupport::PlantLink(mine, P("sticky/app.log")));
   AppendFileBytes(P("sticky/app.log"), "line\n");
   EXPECT_EQ(temp_.Read("mine.log"), "mine\n");
   EXPECT_FALSE(IsLink(P("sticky/app.log")));
@@ -328,7 +328,7 @@ TEST_F(FilesTest, WritesRefuseFoldersPipesAndDevicesAtOnce) {
       } else if (mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
         continue;  // the null device's numbers; only root may make a device
       }
-      const testsupport::OpenFd reader(
+      const UniqueFd reader(
           entry.readByTheTest ? open(path.c_str(), O_RDONLY | O_NONBLOCK) : -1);
       const std::string message = testsupport::RunNotWaitingOnPipe(path, [&] {
         try {
@@ -591,10 +591,8 @@ TEST_F(FilesTest, CopiesOfAnotherUsersFilesDropSetUserIdSetGroupIdAndSticky) {
     ASSERT_EQ(ModeOf(source), c.source);
     // A new name, our own file overwritten in place, and a planted link replaced.
     d.Write("existing", "old");
-    ASSERT_EQ(mkdir(d.Path("sticky").c_str(), 0700), 0);
-    ASSERT_EQ(chmod(d.Path("sticky").c_str(), 01777), 0);
-    ASSERT_EQ(symlink(d.Path("existing").c_str(), d.Path("sticky/planted").c_str()), 0);
-    ASSERT_EQ(lchown(d.Path("sticky/planted").c_str(), kOtherUser, kOtherUser), 0);
+    ASSERT_NO_FATAL_FAILURE(testsupport::MakeSharedFolder(d.Path("sticky")));
+    ASSERT_NO_FATAL_FAILURE(testsupport::PlantLink(d.Path("existing"), d.Path("sticky/planted")));
     EXPECT_TRUE(CopyFile(source, d.Path("new"), true));
     EXPECT_TRUE(CopyFile(source, d.Path("existing"), false));
     EXPECT_TRUE(CopyFile(source, d.Path("sticky/planted"), false));

@@ -12,25 +12,12 @@
 #include <string>
 #include <utility>
 
+#include "platform/unique_fd.h"
+
 namespace testsupport {
 
-// An open file descriptor, closed with the object.
-class OpenFd {
- public:
-  explicit OpenFd(int fd = -1) : fd_(fd) {}
-  ~OpenFd() {
-    if (fd_ >= 0) close(fd_);
-  }
-  OpenFd(OpenFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  OpenFd& operator=(OpenFd&& other) noexcept {
-    std::swap(fd_, other.fd_);
-    return *this;
-  }
-  int Get() const { return fd_; }
-
- private:
-  int fd_;
-};
+// The name the pipe tests give an open file descriptor that closes with the object.
+using OpenFd = platform::UniqueFd;
 
 // What `action` returns, run on a thread of its own. When it still runs after a generous
 // time (it waits for a reader or a writer of the pipe at `fifo`), the pipe gets both ends
@@ -40,8 +27,8 @@ auto RunNotWaitingOnPipe(const std::string& fifo, Action action) {
   auto done = std::async(std::launch::async, std::move(action));
   if (done.wait_for(std::chrono::seconds(30)) == std::future_status::timeout) {
     ADD_FAILURE() << "waited on the pipe " << fifo;
-    const OpenFd reader(open(fifo.c_str(), O_RDONLY | O_NONBLOCK));
-    const OpenFd writer(open(fifo.c_str(), O_WRONLY | O_NONBLOCK));
+    const platform::UniqueFd reader(open(fifo.c_str(), O_RDONLY | O_NONBLOCK));
+    const platform::UniqueFd writer(open(fifo.c_str(), O_WRONLY | O_NONBLOCK));
     done.wait();
   }
   return done.get();
