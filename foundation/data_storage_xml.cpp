@@ -160,35 +160,19 @@ std::string TzuvXMLDataStorageAccess::ReadData(std::string_view sPath, std::stri
 void TzuvXMLDataStorageAccess::WriteData(std::string_view sPath, std::string_view sItem,
                                          std::string_view sValue, bool bCDATA) {
   EnsureLoaded();
-  const std::string itemPath = PathAddSlash(sPath) + std::string(sItem);
-  const std::string target = ItemPath(sPath, sItem);
-  // The element the item's path leads to is the one its path with a closing slash (target)
-  // leads to, but for a path that starts with "//": the document reads "//Root" as the child
-  // Root and "//Root/" as its own element's step, which leads nowhere.
-  const bool foundIsTarget = !itemPath.starts_with("//");
-  {
-    HeldNode element = DocElement(*FXmlDoc, itemPath);
-    // An item that names the document element is that element, as a read finds it. It cannot
-    // be made anew, so a CDATA write replaces only its own value and keeps its elements.
-    if (element && element->DomNode() == FXmlDoc->DocumentElement()->DomNode()) {
-      if (bCDATA) {
-        RemoveOwnTexts(element.get());
-        element->AddCDATASection(sValue);
-      } else {
-        element->SetTextContent(sValue);
-      }
-      return;
+  // An item that names the document element is that element, as a read finds it. It cannot
+  // be made anew, so a CDATA write replaces only its own value and keeps its elements.
+  if (HeldNode element = DocElement(*FXmlDoc, PathAddSlash(sPath) + std::string(sItem));
+      element && element->DomNode() == FXmlDoc->DocumentElement()->DomNode()) {
+    if (bCDATA) {
+      RemoveOwnTexts(element.get());
+      element->AddCDATASection(sValue);
+    } else {
+      element->SetTextContent(sValue);
     }
-    if (!bCDATA && foundIsTarget) {
-      if (element) {
-        element->SetTextContent(sValue);
-      } else {
-        HeldNode created(FXmlDoc->DocumentElement(), FXmlDoc->CreatePath(target));
-        if (created) created->SetTextContent(sValue);
-      }
-      return;
-    }
+    return;
   }
+  const std::string target = ItemPath(sPath, sItem);
   if (!bCDATA) {
     FXmlDoc->WriteField(target, sValue);
     return;
