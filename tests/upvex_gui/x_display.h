@@ -178,14 +178,8 @@ class Display {
   }
   // The window's outer bounds: its client area with the frame the window manager put around it.
   std::optional<ClientGeometry> OuterGeometry(const std::string& title) {
-    std::optional<ClientGeometry> outer = Geometry(title);
-    if (!outer) return outer;
-    const std::vector<std::uint32_t> frame = FrameExtents(title);
-    outer->x -= static_cast<int>(frame[0]);
-    outer->y -= static_cast<int>(frame[2]);
-    outer->width += static_cast<int>(frame[0] + frame[1]);
-    outer->height += static_cast<int>(frame[2] + frame[3]);
-    return outer;
+    const std::optional<ClientGeometry> client = Geometry(title);
+    return client ? std::optional<ClientGeometry>(WithFrame(*client, FrameExtents(title))) : std::nullopt;
   }
   // The client area once the window is framed (when a window manager runs) and its client
   // area and outer bounds meet `placed(client, outer)` and stay so for a second; the last one
@@ -198,9 +192,10 @@ class Display {
     WaitUntil(
         [&] {
           const std::optional<ClientGeometry> now = Geometry(title);
-          const std::optional<ClientGeometry> outer = OuterGeometry(title);
-          const bool framed = !manager_ || !Property(Find(title, root_), "_NET_FRAME_EXTENTS", XCB_ATOM_CARDINAL).empty();
-          steady = now && outer && framed && placed(*now, *outer) && now == client ? steady + 1 : 0;
+          std::vector<std::uint32_t> frame = Property(Find(title, root_), "_NET_FRAME_EXTENTS", XCB_ATOM_CARDINAL);
+          const bool framed = !manager_ || !frame.empty();
+          frame.resize(4, 0);
+          steady = now && framed && placed(*now, WithFrame(*now, frame)) && now == client ? steady + 1 : 0;
           client = now;
           return steady == 20;  // a second
         },
@@ -252,6 +247,15 @@ class Display {
       number += c;
     }
     return {};
+  }
+
+  // A client area with a frame's extents (left, right, top, bottom) around it.
+  static ClientGeometry WithFrame(ClientGeometry client, const std::vector<std::uint32_t>& frame) {
+    client.x -= static_cast<int>(frame[0]);
+    client.y -= static_cast<int>(frame[2]);
+    client.width += static_cast<int>(frame[0] + frame[1]);
+    client.height += static_cast<int>(frame[2] + frame[3]);
+    return client;
   }
 
   template <class Done>
