@@ -31,17 +31,18 @@ void AddressOf(int sock, bool peer, std::string& ip, int& port) {
 // never waits: the reader handed over the request only once it was whole.
 class TWholeRequestStream final : public httplib::Stream {
  public:
-  TWholeRequestStream(int sock, std::string_view request, bool clientEnded, bool continueSent,
+  TWholeRequestStream(int sock, std::string_view request, bool hasBody, bool continueSent,
                       std::chrono::milliseconds writeTimeout, const std::atomic<bool>& stopping)
       : FSock(sock),
         FRequest(request),
-        FClientEnded(clientEnded),
+        FHasBody(hasBody),
         FSkipContinue(continueSent),
         FWriteTimeout(writeTimeout),
         FStopping(stopping) {}
 
-  // Whether the library read the request to its end: else the connection is out of step.
-  bool ReadToTheEnd() const { return FRead == FRequest.size(); }
+  // Whether the library read the request to its end and wanted no more: else it split the
+  // connection's bytes otherwise than the reader, and the connection is out of step.
+  bool ReadExactly() const { return FRead == FRequest.size() && !FWantedMore; }
   bool WriteFailed() const { return FWriteFailed; }
 
   bool is_readable() const override { return FRead < FRequest.size(); }
@@ -57,8 +58,12 @@ class TWholeRequestStream final : public httplib::Stream {
   }
 
   ssize_t read(char* ptr, size_t size) override {
-    // Past the request there is only the end of a body that runs to the connection's end.
-    if (FRead == FRequest.size()) return FClientEnded ? 0 : -1;
+    if (FRead == FRequest.size()) {
+      // A request without a body ends with its head; the library reads a POST's to its end.
+      if (!FHasBody) return 0;
+      FWantedMore = true;
+      return -1;
+    }
     const std::size_t count = std::min(size, FRequest.size() - FRead);
     std::memcpy(ptr, FRequest.data() + FRead, count);
     FRead += count;
@@ -89,7 +94,8 @@ class TWholeRequestStream final : public httplib::Stream {
   int FSock;
   std::string_view FRequest;
   std::size_t FRead = 0;
-  bool FClientEnded;
+  bool FHasBody;
+  bool FWantedMore = false;
   bool FSkipContinue;
   bool FWriteFailed = false;
   std::chrono::milliseconds FWriteTimeout;
@@ -165,14 +171,17 @@ void TBoundedServer::Stop() {
 
 void TBoundedServer::Answer(TWholeRequest request) {
   TClientConnection& connection = *request.connection;
-  const bool last = connection.served + 1 >= std::max<std::size_t>(1, FLimits.requestsPerConnection);
+  const bool last =
+      request.endsConnection || connection.served + 1 >= std::max<std::size_t>(1, FLimits.requestsPerConnection);
   bool keepOpen = false;
   {
-    TWholeRequestStream stream(connection.socket.Get(), request.bytes, connection.ended && connection.unread.empty(),
-                               request.continueSent, FLimits.writeTimeout, FStopping);
+    TWholeRequestStream stream(connection.socket.Get(), request.bytes, request.hasBody, request.continueSent,
+                               FLimits.writeTimeout, FStopping);
     bool closed = false;
     const bool answered = FRouter.process_request(stream, last, closed, nullptr);
-    keepOpen = answered && !closed && !last && !connection.ended && stream.ReadToTheEnd() && !stream.WriteFailed();
+    // A client that ended sending after several requests has the rest of them answered too.
+    const bool moreToCome = !connection.ended || !connection.unread.empty();
+    keepOpen = answered && !closed && !last && moreToCome && stream.ReadExactly() && !stream.WriteFailed();
   }
   ++connection.served;
   ReleaseBuffer(request.bytes);

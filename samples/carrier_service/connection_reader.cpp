@@ -251,7 +251,7 @@ void TConnectionReader::Advance(TWaiting& waiting) {
     if (connection.ended) Close(waiting);
     return;
   }
-  const TRequestScan scan = waiting.scanner.Scan(connection.unread, connection.ended);
+  const TRequestScan scan = waiting.scanner.Scan(connection.unread);
   if (scan.verdict == TRequestScan::TVerdict::Whole) return HandOver(waiting, scan.size);
   if (scan.verdict == TRequestScan::TVerdict::Refused) return Answer(waiting, scan.status);
   if (connection.ended) return Answer(waiting, 400);  // it can never be whole
@@ -275,6 +275,8 @@ void TConnectionReader::HandOver(TWaiting& waiting, std::size_t size) {
     connection.unread = connection.unread.substr(size);
   }
   request.continueSent = waiting.continueSent;
+  request.hasBody = waiting.scanner.HasBody();
+  request.endsConnection = waiting.scanner.EndsConnection();
   epoll_ctl(FEpoll.Get(), EPOLL_CTL_DEL, fd, nullptr);
   FDeadlines.erase(waiting.deadline);
   request.connection = std::move(waiting.connection);

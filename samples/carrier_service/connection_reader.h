@@ -6,10 +6,11 @@
 //
 // A request that is not whole within the read time-out, counted from its first byte, is
 // answered 400 here, wherever in the request it stopped; so is one whose client ends the
-// connection before it is whole. A request that could only grow past the size limits gets
-// 413, 414 or 431 at once. A connection that starts no request within the idle time-out is
-// closed. After such an answer the reader takes what the client still sends for a short time
-// (so that the answer is not lost to a reset) and closes the connection.
+// connection before it is whole, and at once one whose framing is in doubt (request_scanner.h).
+// A request that could only grow past the size limits gets 413, 414 or 431 at once. A
+// connection that starts no request within the idle time-out is closed. After such an answer
+// the reader takes what the client still sends for a short time (so that the answer is not
+// lost to a reset) and closes the connection.
 //
 // One client address holds at most connectionsPerAddress connections: a new one makes room by
 // closing that address's oldest connection still waiting for (the rest of) a request, with 503
@@ -68,7 +69,9 @@ struct TClientConnection {
 struct TWholeRequest {
   std::unique_ptr<TClientConnection> connection;
   std::string bytes;
-  bool continueSent = false;  // "100 Continue" was answered before the body came
+  bool continueSent = false;    // "100 Continue" was answered before the body came
+  bool hasBody = false;         // a body follows the head, by its length or in chunks
+  bool endsConnection = false;  // the connection closes after the answer
 };
 
 class TConnectionReader {

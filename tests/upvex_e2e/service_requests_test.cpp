@@ -1,6 +1,6 @@
 // What the built sample carrier service answers to each form a request takes on the wire: in
-// pieces, several on one connection, a body by its length, in chunks or up to the end of the
-// connection, a body that waits for "100 Continue", and requests past the size limits.
+// pieces, several on one connection, a body by its length or in chunks, a POST without either
+// (which has none), a body that waits for "100 Continue", and requests past the size limits.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -66,8 +66,8 @@ TEST_F(SampleServiceRequests, EachFormOfARequestIsAnsweredAsItsHeadAndBodySay) {
        {"HTTP/1.1 200 OK\r\n", kLogged}, false},
       {"a body in chunks", {post_ + "Transfer-Encoding: chunked\r\n\r\n" + InChunks(report_, 100)}, false,
        {"HTTP/1.1 200 OK\r\n", kLogged}, false},
-      {"a body up to the end of the connection", {post_ + "\r\n" + report_}, true, {"HTTP/1.1 200 OK\r\n", kLogged},
-       true},
+      {"a POST without a length or chunks, which has no body", {post_ + "\r\n" + report_}, false,
+       {"The body is not an activity report.", "HTTP/1.1 400 Bad Request\r\nConnection: close\r\n"}, true},
       {"a request after a body on one connection", {post_ + length_ + "\r\n" + report_ + "GET /quotes/1 HTTP/1.1\r\n\r\n"},
        false, {kLogged, "HTTP/1.1 404 Not Found\r\n"}, false},
       {"a wrong request line", {"HELLO\r\n"}, false, {"HTTP/1.1 400 Bad Request\r\n"}, false},
