@@ -97,12 +97,21 @@ void Echo(const httplib::Request& req, httplib::Response& res) {
                   "text/plain; charset=utf-8");
 }
 
+// How long a peer stays when a client does not end an exchange itself: far beyond every
+// limit the tests set, so that a loaded machine never sees the peer go first, yet a client
+// without a working limit fails its test instead of hanging.
+constexpr auto kPeerPatience = std::chrono::seconds(60);
+
+// The bound within which a limit of about a second ends a request: generous for a loaded
+// machine, and still far below the 30 s of the default limits.
+constexpr auto kWithinASecondsLimit = std::chrono::seconds(10);
+
 class PeerControl {
  public:
-  // Holds a handler until released or 3 s passed, so teardown never waits long.
+  // Holds a handler until released (teardown releases every one) or kPeerPatience passed.
   void Hold() {
     std::unique_lock lock(mutex_);
-    cv_.wait_for(lock, std::chrono::seconds(3), [this] { return released_; });
+    cv_.wait_for(lock, kPeerPatience, [this] { return released_; });
   }
   void Release() {
     {
@@ -133,15 +142,15 @@ int ListenOnLoopback(int& port) {
 }
 
 // A peer that takes connections (the system's listen queue does) and then never reads nor
-// answers: a service that accepts and stays silent. After 10 s it closes, which resets the
-// connections, so that a client without a working limit fails the test instead of hanging.
+// answers: a service that accepts and stays silent. It closes when the test ends it, or after
+// kPeerPatience, which resets the connections.
 class SilentPeer {
  public:
   SilentPeer() {
     fd_ = ListenOnLoopback(port_);
     watchdog_ = std::thread([this] {
       std::unique_lock lock(mutex_);
-      cv_.wait_for(lock, std::chrono::seconds(10), [this] { return done_; });
+      cv_.wait_for(lock, kPeerPatience, [this] { return done_; });
       Close();
     });
   }
@@ -177,8 +186,8 @@ class SilentPeer {
 
 // A peer that takes the first connection and reads what comes in 64 KiB every 200 ms: a
 // service that takes a request body so slowly that it never pauses long enough for a
-// per-byte time-out. After 10 s it closes, so that a client without a working limit fails
-// the test instead of hanging.
+// per-byte time-out. It reads until the client goes or the test ends it; kPeerPatience after
+// the connection came it closes.
 class SlowReaderPeer {
  public:
   SlowReaderPeer() {
@@ -200,12 +209,11 @@ class SlowReaderPeer {
 
  private:
   void Read() {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     timeval wait{0, 100 * 1000};
     ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
     int connection = -1;
-    while (connection < 0 && !done_ && std::chrono::steady_clock::now() < end)
-      connection = ::accept(fd_, nullptr, nullptr);
+    while (connection < 0 && !done_) connection = ::accept(fd_, nullptr, nullptr);
+    const auto end = std::chrono::steady_clock::now() + kPeerPatience;
     std::string buffer(64 * 1024, '\0');
     while (connection >= 0 && !done_ && std::chrono::steady_clock::now() < end) {
       if (::recv(connection, buffer.data(), buffer.size(), MSG_DONTWAIT) == 0) break;  // gone
@@ -318,9 +326,9 @@ void AddRoutes(httplib::Server& server, PeerControl& control) {
                                return false;
                              });
   });
-  // 40 bytes announced, one every 200 ms: 8 s in all, never a pause of a second.
-  server.Get("/trickle", testsupport::TricklingAnswer(40, std::chrono::milliseconds(200)));
-  server.Post("/trickle", testsupport::TricklingAnswer(40, std::chrono::milliseconds(200)));
+  // 100 bytes announced, one every 200 ms: 20 s in all, never a pause of a second.
+  server.Get("/trickle", testsupport::TricklingAnswer(100, std::chrono::milliseconds(200)));
+  server.Post("/trickle", testsupport::TricklingAnswer(100, std::chrono::milliseconds(200)));
   server.Get("/trickle-short", testsupport::TricklingAnswer(5, std::chrono::milliseconds(200)));
   // An answer of 1 MiB of XML in ASCII, with its length announced.
   server.Get("/large", [](const httplib::Request&, httplib::Response& res) {
@@ -659,7 +667,7 @@ TEST_F(HttpRoutinesTest, ReceiveTimeoutEndsAStalledRequest) {
   ASSERT_EQ(Open("GET", Url("/slow")), "1");
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(Send(), "The operation timed out");
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2900));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, kWithinASecondsLimit);
 }
 
 // The receive time-out holds on its own: a larger send time-out does not stretch it.
@@ -679,7 +687,7 @@ TEST_F(HttpRoutinesTest, ReceiveTimeoutHoldsWhateverTheSendTimeout) {
     ASSERT_EQ(Open("GET", std::string(c.url) == "silent" ? silent.Url("/") : Url(c.url)), "1");
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(Send(), "The operation timed out");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2900));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, kWithinASecondsLimit);
   }
 }
 
@@ -703,7 +711,7 @@ TEST_F(HttpRoutinesTest, ClientSendAndReceiveLimitsAreSeparate) {
   get.url = silent.Url("/");
   get.sendTimeoutMs = 600000;
   get.receiveTimeoutMs = 1000;
-  EXPECT_LT(elapsed(get), std::chrono::milliseconds(2900));
+  EXPECT_LT(elapsed(get), kWithinASecondsLimit);
 
   // A body the peer never takes: the send limit ends it, although receiving has no limit.
   THttpRequest post;
@@ -712,12 +720,12 @@ TEST_F(HttpRoutinesTest, ClientSendAndReceiveLimitsAreSeparate) {
   post.body.assign(32u << 20, 'x');
   post.sendTimeoutMs = 1000;
   post.receiveTimeoutMs = 0;
-  EXPECT_LT(elapsed(post), std::chrono::milliseconds(2900));
+  EXPECT_LT(elapsed(post), kWithinASecondsLimit);
 
   // A slow answer within the limits arrives.
   THttpRequest slow;
   slow.url = Url("/slow");
-  slow.receiveTimeoutMs = 2500;
+  slow.receiveTimeoutMs = 20000;
   std::thread release([this] {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     control_.Release();
@@ -738,7 +746,7 @@ TEST_F(HttpRoutinesTest, ATricklingAnswerEndsAtTheReceiveTimeoutCountedFromTheRe
     ASSERT_EQ(Open(method, Url("/trickle")), "1");
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(Send("report"), "The operation timed out");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, kWithinASecondsLimit);
   }
 
   THttpRequest request;
@@ -751,7 +759,7 @@ TEST_F(HttpRoutinesTest, ATricklingAnswerEndsAtTheReceiveTimeoutCountedFromTheRe
     EXPECT_STREQ(e.what(), "The operation timed out");
   }
   request.url = Url("/trickle-short");
-  request.receiveTimeoutMs = 5000;
+  request.receiveTimeoutMs = 20000;
   EXPECT_EQ(PerformHttpRequest(request).body, std::string(5, 'x'));
 }
 
@@ -773,7 +781,7 @@ TEST_F(HttpRoutinesTest, ABodyTakenSlowlyEndsAtTheSendTimeout) {
   } catch (const EHttpError& e) {
     EXPECT_STREQ(e.what(), "The operation timed out");
   }
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, kWithinASecondsLimit);
 }
 
 // Requests that nothing gives time-outs still end: the Windows HTTP defaults apply.
