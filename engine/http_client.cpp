@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <exception>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -95,7 +96,6 @@ struct Transfer {
   long receiveTimeoutMs = 0;
   std::int64_t maxAnswerBytes = 0;
   std::int64_t headerBytes = 0;
-  bool stalled = false;
   bool tooLarge = false;
   bool bodyStarted = false;
   std::exception_ptr failure;
@@ -107,6 +107,13 @@ struct Transfer {
   bool Allowed(std::int64_t total) {
     if (maxAnswerBytes > 0 && total > maxAnswerBytes) tooLarge = true;
     return !tooLarge;
+  }
+  // Whether the step under way (sending the body, or receiving the answer) has run past its
+  // limit.
+  bool Overdue(std::chrono::steady_clock::time_point now) const {
+    if (sentAt) return receiveTimeoutMs > 0 && now - *sentAt > std::chrono::milliseconds(receiveTimeoutMs);
+    if (sendingSince) return sendTimeoutMs > 0 && now - *sendingSince > std::chrono::milliseconds(sendTimeoutMs);
+    return false;
   }
 };
 
@@ -171,24 +178,18 @@ size_t WriteHeader(char* data, size_t size, size_t count, void* user) {
   }
 }
 
-// Ends an exchange that takes too long, however its bytes trickle: the body must be out
-// within the send limit from the moment the request starts to go out, and the whole answer
-// (redirects included) in within the receive limit from the moment the request is out. Until
-// then (name lookup, connection, TLS handshake) libcurl's connect limit applies.
+// Notes when the request starts to go out and when it is out: the body must be out within
+// the send limit from the first, and the whole answer (redirects included) in within the
+// receive limit from the second, however its bytes trickle (Transfer::Overdue). Until then
+// (name lookup, connection, TLS handshake) libcurl's connect limit applies.
 int TransferInfo(void* user, curl_off_t, curl_off_t, curl_off_t ultotal, curl_off_t ulnow) {
   auto& t = *static_cast<Transfer*>(user);
   curl_off_t started = 0;
   CurlLibrary().easy_getinfo(t.handle, CURLINFO_PRETRANSFER_TIME_T, &started);
   if (started == 0 && !t.sendingSince && !t.sentAt) return 0;
-  const auto now = std::chrono::steady_clock::now();
   const bool sending = !t.sentAt && ultotal > 0 && ulnow < ultotal;
   std::optional<std::chrono::steady_clock::time_point>& since = sending ? t.sendingSince : t.sentAt;
-  if (!since) since = now;
-  const long limit = sending ? t.sendTimeoutMs : t.receiveTimeoutMs;
-  if (limit > 0 && now - *since > std::chrono::milliseconds(limit)) {
-    t.stalled = true;
-    return 1;  // aborts the transfer
-  }
+  if (!since) since = std::chrono::steady_clock::now();
   return 0;
 }
 
@@ -254,27 +255,53 @@ class MultiTransfer {
   bool added_ = false;
 };
 
-// How long one wait lasts: the event pump's step while events are processed, else a step
-// short enough for the stall checks.
-constexpr int kPumpStepMs = 10;
-constexpr int kQuietStepMs = 100;
+// The event pump's step, and how often a transfer looks for a cancel meanwhile.
+constexpr auto kPumpStep = std::chrono::milliseconds(10);
 
 std::atomic<bool>& CancelledFlag() {
   static std::atomic<bool> cancelled{false};
   return cancelled;
 }
 
-// Runs the transfer to its end; false when requests were cancelled meanwhile.
-bool RunTransfer(CURL* handle, bool processEvents, CURLcode& result) {
+enum class TEnd { Done, Cancelled, TimedOut };
+
+// Drives the transfer to its end in the calling thread. A limit is judged only after a step
+// found the transfer still under way, so an exchange that is complete is never ended.
+TEnd DriveTransfer(CURL* handle, Transfer& t, CURLcode& result, const std::atomic<bool>& stop) {
   MultiTransfer transfer(handle);
   while (transfer.Step()) {
-    if (HttpRequestsCancelled()) return false;
-    transfer.Wait(processEvents ? kPumpStepMs : kQuietStepMs);
-    if (processEvents) platform::ProcessPendingEvents();
-    if (HttpRequestsCancelled()) return false;
+    if (HttpRequestsCancelled() || stop) return TEnd::Cancelled;
+    if (t.Overdue(std::chrono::steady_clock::now())) return TEnd::TimedOut;
+    transfer.Wait(static_cast<int>(kPumpStep.count()));
   }
   result = transfer.Result();
-  return true;
+  return TEnd::Done;
+}
+
+// Sets the flag when it goes, whichever way the scope is left.
+class TRaiseOnExit {
+ public:
+  explicit TRaiseOnExit(std::atomic<bool>& flag) : flag_(flag) {}
+  ~TRaiseOnExit() { flag_ = true; }
+  TRaiseOnExit(const TRaiseOnExit&) = delete;
+  TRaiseOnExit& operator=(const TRaiseOnExit&) = delete;
+
+ private:
+  std::atomic<bool>& flag_;
+};
+
+// Runs the transfer to its end. While events are processed, the transfer runs on a thread of
+// its own and the caller's thread runs the event pump: an event that holds the pump (a
+// message box) holds neither the transfer nor its limits, which measure the exchange itself.
+TEnd RunTransfer(CURL* handle, Transfer& t, bool processEvents, CURLcode& result) {
+  std::atomic<bool> stop{false};
+  if (!processEvents) return DriveTransfer(handle, t, result, stop);
+  std::future<TEnd> end =
+      std::async(std::launch::async, [&] { return DriveTransfer(handle, t, result, stop); });
+  // Declared after the future, so it ends the transfer before the future waits for it.
+  const TRaiseOnExit stopOnExit(stop);
+  while (end.wait_for(kPumpStep) != std::future_status::ready) platform::ProcessPendingEvents();
+  return end.get();
 }
 
 CurlMime BuildForm(CURL* handle, const std::vector<THttpFormPart>& parts) {
@@ -448,13 +475,14 @@ THttpResponse PerformHttpRequest(const THttpRequest& request) {
   // What the caller's window shows before the request goes out is painted first.
   if (request.processEvents) platform::ProcessPendingEvents();
   CURLcode result = CURLE_OK;
-  if (HttpRequestsCancelled() || !RunTransfer(h, request.processEvents, result))
-    throw EHttpError(std::string(kHttpCancelledMessage));
+  const TEnd end = HttpRequestsCancelled() ? TEnd::Cancelled
+                                           : RunTransfer(h, transfer, request.processEvents, result);
+  if (end == TEnd::Cancelled) throw EHttpError(std::string(kHttpCancelledMessage));
+  if (end == TEnd::TimedOut) throw EHttpError("The operation timed out");
   if (transfer.failure) std::rethrow_exception(transfer.failure);
   if (transfer.tooLarge || result == CURLE_FILESIZE_EXCEEDED)
     throw EHttpError(AnswerTooLargeMessage(request.maxAnswerBytes, request.maxAnswerSetting));
   if (result != CURLE_OK) {
-    if (transfer.stalled) throw EHttpError("The operation timed out");
     long systemError = 0;
     curl.easy_getinfo(h, CURLINFO_OS_ERRNO, &systemError);
     throw EHttpError(FailureText(result, errorText, systemError));

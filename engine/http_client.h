@@ -1,6 +1,6 @@
 // One HTTP or HTTPS exchange over libcurl, shared by the HTTP routine set's request objects,
-// its form-posting client and its downloads. It runs in the caller's thread and returns when
-// the exchange is over; a request may let the window toolkit process its events meanwhile.
+// its form-posting client and its downloads. It returns to the caller's thread when the
+// exchange is over; a request may let the window toolkit process its events meanwhile.
 //
 // TLS certificates are always verified unless the request names exactly which certificate
 // errors to ignore (the request objects' documented option); nothing else turns checks off.
@@ -81,7 +81,9 @@ struct THttpRequest {
   // The setting that gave maxAnswerBytes, named in the message when an answer is larger.
   std::string maxAnswerSetting;
   // While the request waits, the platform's event pump runs every 10 ms (windows repaint and
-  // take input); the caller must tolerate what the pumped events do meanwhile.
+  // take input); the caller must tolerate what the pumped events do meanwhile. The exchange
+  // then goes on in a thread of its own, so an event that holds the pump (a message box)
+  // holds neither the exchange nor its limits.
   bool processEvents = false;
 };
 

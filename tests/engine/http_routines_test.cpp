@@ -15,6 +15,7 @@
 #include <openssl/x509v3.h>
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -22,6 +23,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -97,12 +99,21 @@ void Echo(const httplib::Request& req, httplib::Response& res) {
                   "text/plain; charset=utf-8");
 }
 
+// How long a peer stays when a client does not end an exchange itself: far beyond every
+// limit the tests set, so that a loaded machine never sees the peer go first, yet a client
+// without a working limit fails its test instead of hanging.
+constexpr auto kPeerPatience = std::chrono::seconds(60);
+
+// The bound within which a limit of about a second ends a request: generous for a loaded
+// machine, and still far below the 30 s of the default limits.
+constexpr auto kWithinASecondsLimit = std::chrono::seconds(10);
+
 class PeerControl {
  public:
-  // Holds a handler until released or 3 s passed, so teardown never waits long.
+  // Holds a handler until released (teardown releases every one) or kPeerPatience passed.
   void Hold() {
     std::unique_lock lock(mutex_);
-    cv_.wait_for(lock, std::chrono::seconds(3), [this] { return released_; });
+    cv_.wait_for(lock, kPeerPatience, [this] { return released_; });
   }
   void Release() {
     {
@@ -133,15 +144,15 @@ int ListenOnLoopback(int& port) {
 }
 
 // A peer that takes connections (the system's listen queue does) and then never reads nor
-// answers: a service that accepts and stays silent. After 10 s it closes, which resets the
-// connections, so that a client without a working limit fails the test instead of hanging.
+// answers: a service that accepts and stays silent. It closes when the test ends it, or after
+// kPeerPatience, which resets the connections.
 class SilentPeer {
  public:
   SilentPeer() {
     fd_ = ListenOnLoopback(port_);
     watchdog_ = std::thread([this] {
       std::unique_lock lock(mutex_);
-      cv_.wait_for(lock, std::chrono::seconds(10), [this] { return done_; });
+      cv_.wait_for(lock, kPeerPatience, [this] { return done_; });
       Close();
     });
   }
@@ -177,8 +188,8 @@ class SilentPeer {
 
 // A peer that takes the first connection and reads what comes in 64 KiB every 200 ms: a
 // service that takes a request body so slowly that it never pauses long enough for a
-// per-byte time-out. After 10 s it closes, so that a client without a working limit fails
-// the test instead of hanging.
+// per-byte time-out. It reads until the client goes or the test ends it; kPeerPatience after
+// the connection came it closes.
 class SlowReaderPeer {
  public:
   SlowReaderPeer() {
@@ -197,15 +208,16 @@ class SlowReaderPeer {
     return "http://127.0.0.1:" + std::to_string(port_) + path;
   }
   int Port() const { return port_; }
+  bool Connected() const { return connected_; }
 
  private:
   void Read() {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     timeval wait{0, 100 * 1000};
     ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
     int connection = -1;
-    while (connection < 0 && !done_ && std::chrono::steady_clock::now() < end)
-      connection = ::accept(fd_, nullptr, nullptr);
+    while (connection < 0 && !done_) connection = ::accept(fd_, nullptr, nullptr);
+    connected_ = connection >= 0;
+    const auto end = std::chrono::steady_clock::now() + kPeerPatience;
     std::string buffer(64 * 1024, '\0');
     while (connection >= 0 && !done_ && std::chrono::steady_clock::now() < end) {
       if (::recv(connection, buffer.data(), buffer.size(), MSG_DONTWAIT) == 0) break;  // gone
@@ -217,7 +229,96 @@ class SlowReaderPeer {
   int fd_ = -1;
   int port_ = 0;
   std::atomic<bool> done_{false};
+  std::atomic<bool> connected_{false};
   std::thread reader_;
+};
+
+// A link to a peer on 127.0.0.1 that passes nothing of its first connection for 300 ms, as a
+// slow network would: a TLS handshake through it takes that long at least. It closes when
+// either side does or the test ends it.
+class DelayedLink {
+ public:
+  explicit DelayedLink(int peerPort) : peerPort_(peerPort) {
+    fd_ = ListenOnLoopback(port_);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~DelayedLink() {
+    done_ = true;
+    thread_.join();
+    if (fd_ >= 0) ::close(fd_);
+  }
+  DelayedLink(const DelayedLink&) = delete;
+  DelayedLink& operator=(const DelayedLink&) = delete;
+
+  int Port() const { return port_; }
+
+ private:
+  void Serve() {
+    timeval wait{0, 100 * 1000};
+    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    int client = -1;
+    while (client < 0 && !done_) client = ::accept(fd_, nullptr, nullptr);
+    if (client < 0) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const int peer = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<std::uint16_t>(peerPort_));
+    if (peer >= 0 && ::connect(peer, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) Relay(client, peer);
+    if (peer >= 0) ::close(peer);
+    ::close(client);
+  }
+  void Relay(int a, int b) {
+    std::string buffer(64 * 1024, '\0');
+    while (!done_) {
+      pollfd ends[2] = {{a, POLLIN, 0}, {b, POLLIN, 0}};
+      if (::poll(ends, 2, 100) < 0) return;
+      for (int i = 0; i < 2; ++i) {
+        if ((ends[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
+        const ssize_t got = ::recv(ends[i].fd, buffer.data(), buffer.size(), 0);
+        if (got <= 0) return;
+        if (::send(ends[1 - i].fd, buffer.data(), static_cast<std::size_t>(got), MSG_NOSIGNAL) != got) return;
+      }
+    }
+  }
+
+  int peerPort_;
+  int fd_ = -1;
+  int port_ = 0;
+  std::atomic<bool> done_{false};
+  std::thread thread_;
+};
+
+// The window's event pump as a message box opened during a request holds it, for the life of
+// the object: at its first turn after the request went out (its first turn comes before)
+// once `from` holds, it returns only when `until` holds and `away` has passed since that
+// turn began. Its other turns return at once.
+class PumpHeldOnce {
+ public:
+  PumpHeldOnce(std::function<bool()> from, std::function<bool()> until, std::chrono::milliseconds away) {
+    platform::SetEventPump([this, from = std::move(from), until = std::move(until), away] {
+      if (++turns_ < 2 || held_ || !from()) return;
+      held_ = true;
+      const auto start = std::chrono::steady_clock::now();
+      while (!until() || std::chrono::steady_clock::now() - start < away) {
+        if (std::chrono::steady_clock::now() - start > kPeerPatience) {
+          ADD_FAILURE() << "what the held pump waits for never came";
+          return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+    });
+  }
+  ~PumpHeldOnce() { platform::SetEventPump(nullptr); }
+  PumpHeldOnce(const PumpHeldOnce&) = delete;
+  PumpHeldOnce& operator=(const PumpHeldOnce&) = delete;
+
+  bool Held() const { return held_; }
+
+ private:
+  int turns_ = 0;
+  bool held_ = false;
 };
 
 // Records the requests the client performs, for the life of the object.
@@ -318,9 +419,9 @@ void AddRoutes(httplib::Server& server, PeerControl& control) {
                                return false;
                              });
   });
-  // 40 bytes announced, one every 200 ms: 8 s in all, never a pause of a second.
-  server.Get("/trickle", testsupport::TricklingAnswer(40, std::chrono::milliseconds(200)));
-  server.Post("/trickle", testsupport::TricklingAnswer(40, std::chrono::milliseconds(200)));
+  // 100 bytes announced, one every 200 ms: 20 s in all, never a pause of a second.
+  server.Get("/trickle", testsupport::TricklingAnswer(100, std::chrono::milliseconds(200)));
+  server.Post("/trickle", testsupport::TricklingAnswer(100, std::chrono::milliseconds(200)));
   server.Get("/trickle-short", testsupport::TricklingAnswer(5, std::chrono::milliseconds(200)));
   // An answer of 1 MiB of XML in ASCII, with its length announced.
   server.Get("/large", [](const httplib::Request&, httplib::Response& res) {
@@ -351,6 +452,28 @@ class HttpRoutinesTest : public ::testing::Test {
     server_.Get("/counted", [this](const httplib::Request&, httplib::Response& res) {
       ++counted_;
       res.set_content("counted", "text/plain");
+    });
+    // 8 bytes, 300 ms after the request came; noted once they are handed to the connection.
+    server_.Get("/in-time", [this](const httplib::Request&, httplib::Response& res) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      res.set_content_provider(8, "text/plain", [this](std::size_t, std::size_t, httplib::DataSink& sink) {
+        const bool written = sink.write("in time!", 8);
+        answered_ = written;
+        return written;
+      });
+    });
+    // Takes the body as fast as it comes and answers with its size.
+    server_.Post("/took", [](const httplib::Request&, httplib::Response& res, const httplib::ContentReader& read) {
+      std::size_t size = 0;
+      read([&size](const char*, std::size_t length) {
+        size += length;
+        return true;
+      });
+      res.set_content("took " + std::to_string(size), "text/plain");
+    });
+    server_.set_pre_routing_handler([this](const httplib::Request&, httplib::Response&) {
+      ++arrived_;
+      return httplib::Server::HandlerResponse::Unhandled;
     });
     server_.set_logger([this](const httplib::Request&, const httplib::Response&) { ++requests_; });
     port_ = server_.bind_to_any_port("127.0.0.1");
@@ -432,6 +555,8 @@ class HttpRoutinesTest : public ::testing::Test {
   std::thread thread_;
   int port_ = 0;
   std::atomic<int> requests_{0};  // requests the plain peer answered
+  std::atomic<int> arrived_{0};   // requests whose head reached the plain peer
+  std::atomic<bool> answered_{false};  // /in-time's answer went out
   std::unique_ptr<httplib::SSLServer> tls_;
   std::thread tlsThread_;
   int tlsPort_ = 0;
@@ -659,7 +784,7 @@ TEST_F(HttpRoutinesTest, ReceiveTimeoutEndsAStalledRequest) {
   ASSERT_EQ(Open("GET", Url("/slow")), "1");
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(Send(), "The operation timed out");
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2900));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, kWithinASecondsLimit);
 }
 
 // The receive time-out holds on its own: a larger send time-out does not stretch it.
@@ -679,7 +804,7 @@ TEST_F(HttpRoutinesTest, ReceiveTimeoutHoldsWhateverTheSendTimeout) {
     ASSERT_EQ(Open("GET", std::string(c.url) == "silent" ? silent.Url("/") : Url(c.url)), "1");
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(Send(), "The operation timed out");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2900));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, kWithinASecondsLimit);
   }
 }
 
@@ -703,7 +828,7 @@ TEST_F(HttpRoutinesTest, ClientSendAndReceiveLimitsAreSeparate) {
   get.url = silent.Url("/");
   get.sendTimeoutMs = 600000;
   get.receiveTimeoutMs = 1000;
-  EXPECT_LT(elapsed(get), std::chrono::milliseconds(2900));
+  EXPECT_LT(elapsed(get), kWithinASecondsLimit);
 
   // A body the peer never takes: the send limit ends it, although receiving has no limit.
   THttpRequest post;
@@ -712,12 +837,12 @@ TEST_F(HttpRoutinesTest, ClientSendAndReceiveLimitsAreSeparate) {
   post.body.assign(32u << 20, 'x');
   post.sendTimeoutMs = 1000;
   post.receiveTimeoutMs = 0;
-  EXPECT_LT(elapsed(post), std::chrono::milliseconds(2900));
+  EXPECT_LT(elapsed(post), kWithinASecondsLimit);
 
   // A slow answer within the limits arrives.
   THttpRequest slow;
   slow.url = Url("/slow");
-  slow.receiveTimeoutMs = 2500;
+  slow.receiveTimeoutMs = 20000;
   std::thread release([this] {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     control_.Release();
@@ -738,7 +863,7 @@ TEST_F(HttpRoutinesTest, ATricklingAnswerEndsAtTheReceiveTimeoutCountedFromTheRe
     ASSERT_EQ(Open(method, Url("/trickle")), "1");
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(Send("report"), "The operation timed out");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, kWithinASecondsLimit);
   }
 
   THttpRequest request;
@@ -751,7 +876,7 @@ TEST_F(HttpRoutinesTest, ATricklingAnswerEndsAtTheReceiveTimeoutCountedFromTheRe
     EXPECT_STREQ(e.what(), "The operation timed out");
   }
   request.url = Url("/trickle-short");
-  request.receiveTimeoutMs = 5000;
+  request.receiveTimeoutMs = 20000;
   EXPECT_EQ(PerformHttpRequest(request).body, std::string(5, 'x'));
 }
 
@@ -773,7 +898,84 @@ TEST_F(HttpRoutinesTest, ABodyTakenSlowlyEndsAtTheSendTimeout) {
   } catch (const EHttpError& e) {
     EXPECT_STREQ(e.what(), "The operation timed out");
   }
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, kWithinASecondsLimit);
+}
+
+// A limit ends only an exchange that is still incomplete when it passes, however late the
+// program looks: while a message box holds the event pump past the limit, a connection made,
+// a body the peer took or an answer that came meanwhile is taken when the pump returns. What
+// is still missing then ends the request.
+TEST_F(HttpRoutinesTest, ALimitThatPassedWhileTheProgramWasAwayEndsOnlyWhatIsStillMissing) {
+  StartTlsPeer();
+  SlowReaderPeer slowReader;
+  ASSERT_GT(slowReader.Port(), 0);
+  DelayedLink slowLink(tlsPort_);
+  ASSERT_GT(slowLink.Port(), 0);
+  constexpr long kLimitMs = 1000;
+  const auto pastTheLimit = std::chrono::milliseconds(kLimitMs + 200);
+  const auto always = [] { return true; };
+  const auto peerHasTheRequest = [this] { return arrived_ > 0; };
+  struct Case {
+    const char* name;
+    std::function<void(THttpRequest&)> arrange;
+    std::function<bool()> from;   // the pump is held from its first turn after this holds
+    std::function<bool()> until;  // and, past the limit, until this holds
+    std::string outcome;          // the body taken, or the message
+  };
+  const Case cases[] = {
+      {"an answer that came in time",
+       [this](THttpRequest& r) {
+         r.url = Url("/in-time");
+         r.receiveTimeoutMs = kLimitMs;
+       },
+       peerHasTheRequest, [this] { return answered_.load(); }, "in time!"},
+      {"a body the peer took as it came",
+       [this](THttpRequest& r) {
+         r.method = "POST";
+         r.url = Url("/took");
+         r.body.assign(16u << 20, 'x');
+         r.sendTimeoutMs = kLimitMs;
+       },
+       peerHasTheRequest, always, "took " + std::to_string(16u << 20)},
+      {"a TLS connection made over a slow link",
+       [&slowLink](THttpRequest& r) {
+         r.url = "https://127.0.0.1:" + std::to_string(slowLink.Port()) + "/echo";
+         r.ignoreCertErrors = kCertIgnoreAll;
+         r.connectTimeoutMs = kLimitMs;
+       },
+       always, always, "M:GET|C:|A:|T:|X:|B:"},
+      {"an answer still trickling",
+       [this](THttpRequest& r) {
+         r.url = Url("/trickle");
+         r.receiveTimeoutMs = kLimitMs;
+       },
+       peerHasTheRequest, always, "The operation timed out"},
+      {"a body the peer still takes slowly",
+       [&slowReader](THttpRequest& r) {
+         r.method = "POST";
+         r.url = slowReader.Url("/");
+         r.body.assign(64u << 20, 'x');
+         r.sendTimeoutMs = kLimitMs;
+       },
+       [&slowReader] { return slowReader.Connected(); }, always, "The operation timed out"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    arrived_ = 0;
+    answered_ = false;
+    THttpRequest request;
+    request.processEvents = true;
+    c.arrange(request);
+    const PumpHeldOnce pump(c.from, c.until, pastTheLimit);
+    std::string outcome;
+    try {
+      outcome = PerformHttpRequest(request).body;
+    } catch (const EHttpError& e) {
+      outcome = e.what();
+    }
+    EXPECT_TRUE(pump.Held());
+    EXPECT_EQ(outcome, c.outcome);
+  }
 }
 
 // Requests that nothing gives time-outs still end: the Windows HTTP defaults apply.

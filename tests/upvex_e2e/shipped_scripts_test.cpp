@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/codepage.h"
 #include "platform/utf8.h"
+#include "support/answer_encodings.h"
 #include "support/script_engine.h"
 #include "support/service_fixture.h"
 
@@ -167,6 +169,41 @@ TEST_F(ShippedScripts, APageLinksOnlyWebAddressesAndQuotesItsAttributesWithDoubl
   }
 }
 
+// The carrier's answer is read in whatever encoding an XML document may have; anything that
+// is no ACORD document, in any encoding, is named so rather than given to the parser.
+TEST_F(ShippedScripts, TheAnswerIsReadInEveryEncodingAnXmlDocumentMayHave) {
+  ShippedScriptEngine& engine = SampleCarrier();
+  // The error of reading the answer and making its page, "(no error)" without one.
+  const auto read = [&engine](const std::string& bytes) {
+    engine.SetVar("answerBytes", platform::utf8::BytesToText(bytes));
+    engine.SetVar("page", "");
+    const std::string error = engine.ErrorOf("Carriers/SAMPLE/ReadAnswer");
+    return error == "(no error)" ? engine.ErrorOf("Carriers/SAMPLE/BuildPage") : error;
+  };
+  for (const TDocumentEncoding& e : kDocumentEncodings) {
+    SCOPED_TRACE(e.name);
+    ASSERT_EQ(read(EncodedDocument(AcordQuoteAnswer(), e)), "(no error)");
+    EXPECT_EQ(engine.Var("quoteNumber"), "Q-ÄÖÜ-7");
+    EXPECT_EQ(engine.Var("insured"), "José Müller");
+    EXPECT_NE(engine.Var("page").find("<td>2019 Citroën C4</td>"), std::string::npos) << engine.Var("page");
+  }
+
+  const std::pair<const char*, std::string> others[] = {
+      {"text", "Service temporarily unavailable"},
+      {"an HTML page", "<!DOCTYPE html><html><head><meta charset=utf-8><title>502</title></head>"
+                       "<body><p>Bad gateway<br>ACORD quotes resume at noon</body></html>"},
+      {"JSON", R"({"error":"ACORD quote service down","code":503})"},
+      {"an XML document of another kind", "<?xml version=\"1.0\"?><Fault><Reason>down</Reason></Fault>"},
+      {"an HTML page in UTF-16", "\xFF\xFE" + TextIn("<html><body>ACORD service down</body></html>", "UTF-16LE")},
+      {"nothing", ""},
+  };
+  for (const auto& [name, bytes] : others) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(read(bytes), "The carrier service's answer is not an ACORD document.");
+    EXPECT_EQ(engine.Var("page"), "");
+  }
+}
+
 TEST_F(ShippedScripts, EachQuoteGetsANumberOfItsOwn) {
   ShippedScriptEngine& engine = SampleCarrier();
   ASSERT_EQ(UploadError(engine), "(no error)");
@@ -300,6 +337,30 @@ TEST_F(ShippedScripts, TheResultFileAppearsWholeUnderItsName) {
   std::vector<std::string> files;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) files.push_back(entry.path().filename());
   EXPECT_EQ(files, std::vector<std::string>{"SAMPLEAMSQZT.dat"}) << "no part file is left";
+}
+
+// The online rater's answer too is read in whatever encoding an XML document may have.
+TEST_F(ShippedScripts, TheOnlineRatersAnswerIsReadInEveryEncodingAnXmlDocumentMayHave) {
+  ShippedScriptEngine engine(rater_);
+  engine.LoadSettings("Carriers/%s", "FLKSERVICES");
+  engine.SetVar("vendor", "SAMPLEAMS");
+  const std::string line = "QZT|QZT-00007|SAMPLEAMS|José Müller";
+  const std::string answer = "<VantoraServiceRs><Status><StatusCd>0</StatusCd></Status><QuoteNumber>QZT-00007"
+                             "</QuoteNumber><ResultLine>" + line + "</ResultLine></VantoraServiceRs>\n";
+  for (const TDocumentEncoding& e : kDocumentEncodings) {
+    SCOPED_TRACE(e.name);
+    std::filesystem::remove_all(home_.Path() + "drive_c/zuvrate");
+    engine.SetVar("answerBytes", platform::utf8::BytesToText(EncodedDocument(answer, e)));
+    ASSERT_EQ(engine.ErrorOf("Carriers/FLKSERVICES/ReadAnswer"), "(no error)");
+    EXPECT_EQ(engine.Var("roundTripNumber"), "QZT-00007");
+    // The result file is text in the ANSI code page.
+    EXPECT_EQ(home_.Read("drive_c/zuvrate/SAMPLEAMSQZT.dat"), platform::Utf8ToAnsi(line) + "\r\n");
+  }
+  std::filesystem::remove_all(home_.Path() + "drive_c/zuvrate");
+  engine.SetVar("answerBytes", R"({"status":0,"resultLine":"QZT|1"})");
+  EXPECT_EQ(engine.ErrorOf("Carriers/FLKSERVICES/ReadAnswer"),
+            "The online rater service's answer is not a service response.");
+  EXPECT_FALSE(std::filesystem::exists(home_.Path() + "drive_c/zuvrate/SAMPLEAMSQZT.dat"));
 }
 
 TEST_F(ShippedScripts, TheRoundTripRefusesWhatIsNoServiceRequest) {
