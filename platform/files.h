@@ -23,10 +23,13 @@ namespace platform {
 // (IsPrivateLocation); an existing file of ours keeps its mode.
 //
 // Writes never go through a link that someone else could have planted: a link is followed
-// only when the link and the folder holding it belong to the running user (link after link);
-// any other link is replaced by a new file. A file written whole never belongs to another
-// user either: another user's file in its place is replaced by a new one of ours, which takes
-// nothing from it. CopyFile writes its target by the same rules.
+// only when the link and the folder holding it belong to the running user or to root (link
+// after link); any other link in the file's place is replaced by a new file, and one on the
+// way to the file stops the write with a message that names it. Every write that makes,
+// changes or removes an entry (the folder and temporary-file functions included) reaches its
+// folder so. A file written whole never belongs to another user either: another user's file
+// in its place is replaced by a new one of ours, which takes nothing from it. CopyFile writes
+// its target by the same rules.
 std::string ReadFileBytes(std::string_view path);
 // Create or empty and write; our own file is rewritten in place (its inode, mode and other
 // names stay) and a device is written as it is; a folder or a pipe there raises, anything else
@@ -47,8 +50,9 @@ void WriteFileAtomically(std::string_view path, std::string_view bytes);
 // it: a link that the write replaces instead of following reads as a missing file, so nothing
 // of the link's target reaches the new file.
 //
-// The file's bytes; none when nothing that the write keeps stands there (no entry, or a link
-// the write replaces). Other failures raise as ReadFileBytes does.
+// The file's bytes; none when nothing that the write keeps stands there (no entry, a link
+// the write replaces, or a link on the way that stops the write). Other failures raise as
+// ReadFileBytes does.
 std::optional<std::string> ReadFileForRewrite(std::string_view path);
 // Whether ReadFileForRewrite finds a file there (not a folder).
 bool FileExistsForRewrite(std::string_view path);
@@ -57,7 +61,7 @@ bool FileExistsForRewrite(std::string_view path);
 // file, the XML document): the bytes as ReadFileBytes reads them, noting when they came
 // through a link that a write at the same path replaces. CheckWriteBack then refuses to write
 // such bytes (or anything made of them) there: 'Cannot create file "%s". It was read through
-// a link ...'.
+// a link ...'. A file beyond a link on the way is read as ever; the write stops at that link.
 struct FileRead {
   std::string bytes;
   std::string replacedLinkAt;  // the host path of that link; empty when there is none
