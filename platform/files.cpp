@@ -203,6 +203,20 @@ WritePlace PlaceToWrite(std::string_view path) {
   return place;
 }
 
+// Another user's regular file in a folder that others may add to, each keeping to their own
+// entries (sticky): not ours to add to or write over, unless it is the folder owner's, as the
+// kernel's protected_regular has it. They could read, or forge, what we add.
+bool OthersFileInStickyFolder(const WritePlace& place, const struct stat& file) {
+  if (!S_ISREG(file.st_mode) || OwnedByUs(file)) return false;
+  struct stat folder;
+  if (fstat(place.folder.Get(), &folder) != 0) return true;
+  return (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0 &&
+         file.st_uid != folder.st_uid;
+}
+
+constexpr std::string_view kOthersFileReason =
+    "It is another user's file in a shared folder with the sticky bit";
+
 // One spelling for the place of an entry: its folder's real path (links and "." and ".."
 // resolved) and its own name, which may be a link itself.
 std::string PlaceOf(const std::string& hostPath) {
@@ -278,9 +292,11 @@ void ReplaceWhole(std::string_view path, const WritePlace& place, const RewriteM
   const int folder = place.folder.Get();
   // A folder, a pipe or a device keeps its name: none is a file to be written over.
   struct stat entry;
-  if (fstatat(folder, place.name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
-      !S_ISREG(entry.st_mode) && !S_ISLNK(entry.st_mode))
-    ThrowCreateError(path, NotAFileReason(entry));
+  if (fstatat(folder, place.name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (!S_ISREG(entry.st_mode) && !S_ISLNK(entry.st_mode))
+      ThrowCreateError(path, NotAFileReason(entry));
+    if (OthersFileInStickyFolder(place, entry)) ThrowCreateError(path, kOthersFileReason);
+  }
   std::string tempName;
   UniqueFd fd = CreateBeside(place, tempName);
   if (!fd.Valid()) ThrowCreateError(path, errno);
@@ -317,7 +333,7 @@ bool WrittenInPlace(const struct stat& info, bool devices) {
 // The place's entry opened for writing in place with `flags` (O_WRONLY and any of O_CREAT,
 // O_APPEND; `mode` for a file it creates), without following a final link: a regular file, or
 // a device as it is when `devices` is set. A pipe is never waited on, and nothing else is
-// opened.
+// opened; nor is another user's file in a sticky shared folder.
 struct InPlaceOpen {
   UniqueFd fd;
   bool existed = false;    // something stood there before the open
@@ -358,6 +374,12 @@ InPlaceOpen OpenInPlace(const WritePlace& place, int flags, mode_t mode, bool de
     result.fd.Reset();
     return result;
   }
+  // Checked on the file opened: one planted after the look above counts too.
+  if (OthersFileInStickyFolder(place, result.info)) {
+    result.reason = kOthersFileReason;
+    result.fd.Reset();
+    return result;
+  }
   // Regular files and devices are written as usual from here on.
   (void)fcntl(result.fd.Get(), F_SETFL, fcntl(result.fd.Get(), F_GETFL) & ~O_NONBLOCK);
   return result;
@@ -365,8 +387,8 @@ InPlaceOpen OpenInPlace(const WritePlace& place, int flags, mode_t mode, bool de
 
 // The place's entry opened to be written whole, without following a final link: our own file
 // (emptied), a missing file created, a device as it is when `devices` is set. A link that is
-// not followed and another user's file are to be replaced by a new file instead; anything else
-// is no file to write, and a pipe is never waited on.
+// not followed and another user's file are to be replaced by a new file instead (but not one
+// in a sticky shared folder); anything else is no file to write, and a pipe is never waited on.
 struct RewriteOpen {
   UniqueFd fd;
   bool created = false;

@@ -28,16 +28,18 @@ namespace platform {
 // way to the file stops the write with a message that names it. Every write that makes,
 // changes or removes an entry (the folder and temporary-file functions included) reaches its
 // folder so. A file written whole never belongs to another user either: another user's file
-// in its place is replaced by a new one of ours, which takes nothing from it. CopyFile writes
+// in its place is replaced by a new one of ours, which takes nothing from it; but in a folder
+// with the sticky bit that others may write, another user's file (not the folder owner's) is
+// neither added to nor written over, as the kernel's protected_regular has it. CopyFile writes
 // its target by the same rules.
 std::string ReadFileBytes(std::string_view path);
 // Create or empty and write; our own file is rewritten in place (its inode, mode and other
 // names stay) and a device is written as it is; a folder or a pipe there raises, anything else
 // is replaced as by WriteFileAtomically.
 void WriteFileBytes(std::string_view path, std::string_view bytes);
-// Create when missing, else add at the end (also to another user's file that we may write);
-// a link is followed or replaced as for a write, and a folder, a pipe or a device raises
-// 'Cannot open file' at once.
+// Create when missing, else add at the end (also to another user's file that we may write,
+// but not in a sticky shared folder); a link is followed or replaced as for a write, and a
+// folder, a pipe or a device raises 'Cannot open file' at once.
 void AppendFileBytes(std::string_view path, std::string_view bytes);
 // Writes a temporary file in the same folder and renames it into place, so a failed write
 // leaves the previous file whole. The temporary file already has the mode the file keeps: the

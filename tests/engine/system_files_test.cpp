@@ -245,9 +245,10 @@ TEST_F(SystemFilesTest, SetIniValueOnAPlantedLinkHoldsNothingOfItsTarget) {
 }
 
 // A script's writes at a folder that another user's link in a shared folder leads to stop at
-// that link, naming it, and nothing reaches our folder behind it.
-TEST_F(SystemFilesTest, ScriptWritesTakeNoLinkAnotherUserPlantedInASharedFolder) {
-  ZUV_SKIP_UNLESS_ROOT("makes links of another user");
+// that link, naming it, and nothing reaches our folder behind it; nor does a line go into a log
+// that another user made in the shared folder first.
+TEST_F(SystemFilesTest, ScriptWritesTakeNoLinkOrFileAnotherUserPlantedInASharedFolder) {
+  ZUV_SKIP_UNLESS_ROOT("makes links and files of another user");
   const std::string secret =
       dir_.Write("own/secret.ini", "[Account]\r\nhash=5f4dcc3b5aa765d6\r\n");
   ASSERT_EQ(chmod(secret.c_str(), 0600), 0);
@@ -271,6 +272,14 @@ TEST_F(SystemFilesTest, ScriptWritesTakeNoLinkAnotherUserPlantedInASharedFolder)
   EXPECT_EQ(dir_.Read("own/secret.ini"), "[Account]\r\nhash=5f4dcc3b5aa765d6\r\n");
   EXPECT_EQ(testsupport::ModeOf(secret), 0600u);
   EXPECT_EQ(platform::ListFolder(dir_.Path("own"), "*").size(), 1u);
+
+  const std::string log = dir_.Write("shared/app.log", "planted\n");
+  ASSERT_EQ(chown(log.c_str(), testsupport::kOtherUser, testsupport::kOtherUser), 0);
+  ASSERT_EQ(chmod(log.c_str(), 0666), 0);
+  EXPECT_EQ(CallError("AppendToFile", {log, "Quote Q-17 for Whitfield"}),
+            "Cannot open file \"" + log + "\". It is another user's file in a shared folder with "
+            "the sticky bit");
+  EXPECT_EQ(dir_.Read("shared/app.log"), "planted\n");
 }
 
 TEST_F(SystemFilesTest, FileDateStrFormatsTheLastWriteTimeInTwoSecondSteps) {

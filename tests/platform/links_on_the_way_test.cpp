@@ -1,5 +1,6 @@
 // Writes and the folders on their way: a link there is followed only where a link in the
-// file's own place would be (it and its folder are ours, or root's).
+// file's own place would be (it and its folder are ours, or root's), and another user's file
+// in a sticky shared folder is neither added to nor written over.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -41,6 +42,11 @@ std::set<std::string> NamesIn(const std::string& folder) {
   std::set<std::string> names;
   for (const FolderEntry& entry : ListFolder(folder, "*")) names.insert(entry.name);
   return names;
+}
+
+long OwnerOf(const std::string& hostPath) {
+  struct stat info;
+  return lstat(hostPath.c_str(), &info) == 0 ? static_cast<long>(info.st_uid) : -1;
 }
 
 // One way of writing at `way` (a folder as the caller names it): the path it writes and how.
@@ -270,6 +276,82 @@ TEST(LinksOnTheWay, OurOwnLinksOnTheWayAreFollowed) {
         EXPECT_TRUE(check.write(way.asGiven ? way.folder : d.Path(way.folder), d));
       }
       check.check(d);
+    }
+  }
+}
+
+// Another user's file in a folder with the sticky bit that others may write (everyone, or a
+// group) is not ours to add to or write over: the write says so and the file stays as it was,
+// theirs. Elsewhere, as in a group's shared log folder, a write goes on as ever, and so it does
+// for the folder owner's own file and for ours.
+TEST(OthersFilesInStickyFolders, AreNeitherAddedToNorWrittenOver) {
+  ZUV_SKIP_UNLESS_ROOT("makes files of another user");
+  testsupport::ScopedUmask mask(022);
+  struct Folder {
+    const char* name;
+    mode_t mode;
+    uid_t folderOwner;
+    uid_t fileOwner;
+    bool refused;
+  };
+  const std::vector<Folder> folders{
+      {"a sticky folder that all may write", 01777, 0, kOtherUser, true},
+      {"a sticky folder that a group may write", 01770, 0, kOtherUser, true},
+      {"a shared folder without the sticky bit", 0777, 0, kOtherUser, false},
+      {"a sticky folder of the file's owner", 01777, kOtherUser, kOtherUser, false},
+      {"our own file in a sticky folder", 01777, 0, 0, false},
+  };
+  struct Write {
+    const char* name;
+    const char* raises;  // empty for one that answers
+    std::function<bool(const std::string& path, const TempDir& d)> write;
+    const char* written;  // the file's contents afterwards, when the write goes on
+  };
+  using Path = const std::string&;
+  const std::vector<Write> writes{
+      {"AppendFileBytes", "Cannot open file",
+       [](Path p, const TempDir&) { return AppendFileBytes(p, "quote Q-17\n"), true; },
+       "line\nquote Q-17\n"},
+      {"WriteFileBytes", "Cannot create file",
+       [](Path p, const TempDir&) { return WriteFileBytes(p, "quote Q-17\n"), true; },
+       "quote Q-17\n"},
+      {"WriteFileAtomically", "Cannot create file",
+       [](Path p, const TempDir&) { return WriteFileAtomically(p, "quote Q-17\n"), true; },
+       "quote Q-17\n"},
+      {"CopyFile", "",
+       [](Path p, const TempDir& d) {
+         return CopyFile(d.Write("quote.txt", "quote Q-17\n"), p, false);
+       },
+       "quote Q-17\n"},
+      {"ProfileWriteString", "",
+       [](Path p, const TempDir&) { return ProfileWriteString(p, "Quote", "Id", "Q-17"); },
+       "line\r\n[Quote]\r\nId=Q-17\r\n"},
+  };
+  for (const Folder& folder : folders) {
+    for (const Write& write : writes) {
+      SCOPED_TRACE(std::string(write.name) + " in " + folder.name);
+      TempDir d;
+      ASSERT_EQ(mkdir(d.Path("shared").c_str(), 0700), 0);
+      ASSERT_EQ(chown(d.Path("shared").c_str(), folder.folderOwner, 0), 0);
+      ASSERT_EQ(chmod(d.Path("shared").c_str(), folder.mode), 0);
+      const std::string log = d.Write("shared/app.log", "line\n");
+      ASSERT_EQ(chown(log.c_str(), folder.fileOwner, folder.fileOwner), 0);
+      ASSERT_EQ(chmod(log.c_str(), 0666), 0);
+
+      const std::string message = Outcome([&] { return write.write(log, d); });
+      if (folder.refused) {
+        EXPECT_EQ(message, *write.raises ? std::string(write.raises) + " \"" + log +
+                                               "\". It is another user's file in a shared "
+                                               "folder with the sticky bit"
+                                         : "(not done)");
+        EXPECT_EQ(d.Read("shared/app.log"), "line\n");
+        EXPECT_EQ(OwnerOf(log), static_cast<long>(folder.fileOwner));
+        EXPECT_EQ(ModeOf(log), 0666u);
+        EXPECT_EQ(NamesIn(d.Path("shared")), std::set<std::string>{"app.log"});
+      } else {
+        EXPECT_EQ(message, "(done)");
+        EXPECT_EQ(d.Read("shared/app.log"), write.written);
+      }
     }
   }
 }
