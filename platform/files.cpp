@@ -11,7 +11,6 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +24,7 @@
 #include "platform/dir_handle.h"
 #include "platform/unique_fd.h"
 #include "platform/utf8.h"
+#include "platform/write_place.h"
 
 namespace platform {
 
@@ -53,13 +53,13 @@ struct ReadOpen {
   std::string reason;  // the system's words
 };
 
-// Opens a regular file for reading, through a final link unless `followLink` is false. A pipe
-// is opened without waiting for a writer, and anything but a regular file is refused before a
-// byte is read.
-ReadOpen OpenRegularFile(const std::string& hostPath, bool followLink = true) {
+// Opens the regular file `name` of `folder` (a descriptor or AT_FDCWD) for reading, through a
+// final link unless `followLink` is false. A pipe is opened without waiting for a writer, and
+// anything but a regular file is refused before a byte is read.
+ReadOpen OpenRegularFile(int folder, const char* name, bool followLink = true) {
   ReadOpen result;
   result.fd = UniqueFd(
-      open(hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW)));
+      openat(folder, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW)));
   struct stat info;
   if (!result.fd.Valid() || fstat(result.fd.Get(), &info) != 0) {
     result.error = errno;
@@ -131,27 +131,9 @@ mode_t NewFolderMode(const std::string& hostPath) {
   return IsPrivateLocation(hostPath) ? 0700 : 0777;
 }
 
-// Makes the folder and its missing parents; 0 or the error of the step that failed.
-int MakeHostDirectories(const std::string& hostPath) {
-  const mode_t mode = NewFolderMode(hostPath);
-  std::size_t pos = 0;
-  while (pos != std::string::npos) {
-    pos = hostPath.find('/', pos + 1);
-    const std::string partial = hostPath.substr(0, pos);
-    struct stat info;
-    if (partial.empty() || stat(partial.c_str(), &info) == 0) continue;
-    if (mkdir(partial.c_str(), mode) != 0 && errno != EEXIST) return errno;
-  }
-  struct stat info;
-  if (stat(hostPath.c_str(), &info) != 0) return errno;
-  return S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
-}
-
-std::string HostFolderOf(const std::string& hostPath) {
-  const std::size_t slash = hostPath.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return hostPath.substr(0, slash);
+// The folder a path names, with its missing parents made.
+WritePlace MakeFolders(const std::string& hostPath) {
+  return FindFolder(hostPath, NewFolderMode(hostPath));
 }
 
 // The number in the name of the next temporary file, 1 to FFFF: one counter per process,
@@ -197,35 +179,43 @@ bool CopyBytes(int in, int out) {
 
 bool OwnedByUs(const struct stat& info) { return info.st_uid == geteuid(); }
 
-// The text of the link that `linkFd` (opened with O_PATH | O_NOFOLLOW) holds: the very link
-// whose owner was checked, even if another one takes its name meanwhile.
-std::optional<std::string> LinkText(int linkFd) {
-  std::string text(PATH_MAX, '\0');
-  const ssize_t got = readlinkat(linkFd, "", text.data(), text.size());
-  if (got <= 0 || static_cast<std::size_t>(got) >= text.size()) return std::nullopt;
-  text.resize(static_cast<std::size_t>(got));
-  return text;
+// The entry a path names itself, a link too, as a delete, a rename or a new folder takes it
+// ("x/" names the entry x).
+WritePlace EntryPlace(std::string hostPath) {
+  while (hostPath.size() > 1 && hostPath.back() == '/') hostPath.pop_back();
+  return FindWritePlace(hostPath, FinalLink::kAsIs);
 }
 
-// Where a write of a whole file at `hostPath` lands. A link there is followed only when the
-// link and the folder holding it are ours, hop by hop; any other link is replaced by the
-// write. So a link that someone else plants in a shared folder never sends our file
-// elsewhere, while a user's own links keep working.
-std::string RewriteTarget(std::string hostPath) {
-  constexpr int kMostHops = 40;  // as the kernel allows
-  for (int hop = 0; hop < kMostHops; ++hop) {
-    UniqueFd link(open(hostPath.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-    struct stat info;
-    if (!link.Valid() || fstat(link.Get(), &info) != 0 || !S_ISLNK(info.st_mode)) break;
-    const std::string folder = HostFolderOf(hostPath);
-    struct stat folderInfo;
-    if (!OwnedByUs(info) || stat(folder.c_str(), &folderInfo) != 0 || !OwnedByUs(folderInfo)) break;
-    const std::optional<std::string> text = LinkText(link.Get());
-    if (!text) break;
-    hostPath = text->front() == '/' ? *text : folder + "/" + *text;
-  }
-  return hostPath;
+// Where a write at `hostPath` lands. Every link on the way, the last step's included, is
+// followed only when it and its folder are ours (or root's); a link that someone else planted
+// in a shared folder never sends our file elsewhere. The last step's other links are replaced
+// by the write; one on the way stops it.
+WritePlace RewritePlace(const std::string& hostPath) {
+  return FindWritePlace(hostPath, FinalLink::kFollowOwn);
 }
+
+// Where a write of the file `path` lands; FileError 'Cannot create file' when nowhere.
+WritePlace PlaceToWrite(std::string_view path) {
+  const std::string host = HostPath(path);
+  if (host.empty()) ThrowCreateError(path, ENOENT);
+  WritePlace place = RewritePlace(host);
+  if (!place.Reached()) ThrowCreateError(path, place.Reason());
+  return place;
+}
+
+// Another user's regular file in a folder that others may add to, each keeping to their own
+// entries (sticky): not ours to add to or write over, unless it is the folder owner's, as the
+// kernel's protected_regular has it. They could read, or forge, what we add.
+bool OthersFileInStickyFolder(const WritePlace& place, const struct stat& file) {
+  if (!S_ISREG(file.st_mode) || OwnedByUs(file)) return false;
+  struct stat folder;
+  if (fstat(place.folder.Get(), &folder) != 0) return true;
+  return (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0 &&
+         file.st_uid != folder.st_uid;
+}
+
+constexpr std::string_view kOthersFileReason =
+    "It is another user's file in a shared folder with the sticky bit";
 
 // One spelling for the place of an entry: its folder's real path (links and "." and ".."
 // resolved) and its own name, which may be a link itself.
@@ -236,20 +226,29 @@ std::string PlaceOf(const std::string& hostPath) {
 }
 
 // The file a whole-file write at `host` would rewrite, opened for reading as that write finds
-// it: our own links followed (RewriteTarget), then no further link.
+// it: our own links followed (RewritePlace), then no further link.
 struct RewriteRead {
   ReadOpen open;
-  std::string target;
+  WritePlace place;
   bool replacedLink = false;  // a link stands there that the write replaces
+  bool refusedLink = false;   // a link on the way stops the write
 };
 
 RewriteRead OpenForRewrite(const std::string& host) {
   RewriteRead read;
-  read.target = RewriteTarget(host);
-  read.open = OpenRegularFile(read.target, false);
+  read.place = RewritePlace(host);
+  if (!read.place.Reached()) {
+    read.open.error = read.place.error;
+    read.open.reason = read.place.Reason();
+    read.refusedLink = !read.place.refusedLink.empty();
+    return read;
+  }
+  read.open = OpenRegularFile(read.place.folder.Get(), read.place.name.c_str(), false);
   struct stat entry;
   read.replacedLink = !read.open.fd.Valid() && read.open.error == ELOOP &&
-                      lstat(read.target.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode);
+                      fstatat(read.place.folder.Get(), read.place.name.c_str(), &entry,
+                              AT_SYMLINK_NOFOLLOW) == 0 &&
+                      S_ISLNK(entry.st_mode);
   return read;
 }
 
@@ -262,29 +261,44 @@ struct RewriteMode {
 // A regular file of ours passes its mode and group on (without group and other bits in a
 // private location); anything else there (another user's file, a link that is not followed)
 // passes nothing on, and the new file has a new file's mode.
-RewriteMode ModeForRewrite(const std::string& target) {
-  const bool privateFile = IsPrivateLocation(target);
+RewriteMode ModeForRewrite(const WritePlace& place) {
+  const bool privateFile = IsPrivateLocation(place.Path());
   struct stat previous;
-  if (lstat(target.c_str(), &previous) == 0 && S_ISREG(previous.st_mode) && OwnedByUs(previous))
+  if (fstatat(place.folder.Get(), place.name.c_str(), &previous, AT_SYMLINK_NOFOLLOW) == 0 &&
+      S_ISREG(previous.st_mode) && OwnedByUs(previous))
     return {static_cast<mode_t>(previous.st_mode & (privateFile ? 07700 : 07777)), previous.st_gid};
   return {privateFile ? mode_t{0600} : DefaultFileMode(), std::nullopt};
 }
 
-// Writes a new file beside `target` through `fill` (false with errno set on failure) and
-// renames it over whatever has that name, so a failed write leaves the previous file whole
+// A new file of ours (0600) in the place's folder, named after its entry: ".", the name and
+// random digits. The name it got goes to `tempName`.
+UniqueFd CreateBeside(const WritePlace& place, std::string& tempName) {
+  const std::string name = place.name.substr(0, 100);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    tempName = "." + name + "." + RandomHexDigits();
+    UniqueFd fd(openat(place.folder.Get(), tempName.c_str(),
+                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (fd.Valid() || errno != EEXIST) return fd;
+  }
+  return UniqueFd();
+}
+
+// Writes a new file beside the place's entry through `fill` (false with errno set on failure)
+// and renames it over whatever has that name, so a failed write leaves the previous file whole
 // and the name never leads anywhere but to the new file. `path` names the file in errors.
 template <class Fill>
-void ReplaceWhole(std::string_view path, const std::string& target, const RewriteMode& mode,
+void ReplaceWhole(std::string_view path, const WritePlace& place, const RewriteMode& mode,
                   Fill fill) {
+  const int folder = place.folder.Get();
   // A folder, a pipe or a device keeps its name: none is a file to be written over.
   struct stat entry;
-  if (lstat(target.c_str(), &entry) == 0 && !S_ISREG(entry.st_mode) && !S_ISLNK(entry.st_mode))
-    ThrowCreateError(path, NotAFileReason(entry));
-  std::string name = target.substr(target.rfind('/') + 1);
-  if (name.size() > 100) name.resize(100);
-  const std::string folder = HostFolderOf(target);
-  std::string tempPath = folder + "/." + name + ".XXXXXX";
-  UniqueFd fd(mkostemp(tempPath.data(), O_CLOEXEC));
+  if (fstatat(folder, place.name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (!S_ISREG(entry.st_mode) && !S_ISLNK(entry.st_mode))
+      ThrowCreateError(path, NotAFileReason(entry));
+    if (OthersFileInStickyFolder(place, entry)) ThrowCreateError(path, kOthersFileReason);
+  }
+  std::string tempName;
+  UniqueFd fd = CreateBeside(place, tempName);
   if (!fd.Valid()) ThrowCreateError(path, errno);
   int error = 0;
   if (!fill(fd.Get()) || fsync(fd.Get()) != 0) error = errno;
@@ -293,13 +307,14 @@ void ReplaceWhole(std::string_view path, const std::string& target, const Rewrit
   if (error == 0 && mode.group) (void)fchown(fd.Get(), static_cast<uid_t>(-1), *mode.group);
   if (error == 0 && fchmod(fd.Get(), mode.mode) != 0) error = errno;
   if (!fd.Close() && error == 0) error = errno;
-  if (error == 0 && rename(tempPath.c_str(), target.c_str()) != 0) error = errno;
+  if (error == 0 && renameat(folder, tempName.c_str(), folder, place.name.c_str()) != 0)
+    error = errno;
   if (error != 0) {
-    unlink(tempPath.c_str());
+    unlinkat(folder, tempName.c_str(), 0);
     ThrowCreateError(path, error);
   }
   // Make the rename itself durable; a failure here leaves a complete file either way.
-  UniqueFd folderFd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  UniqueFd folderFd(openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (folderFd.Valid()) (void)fsync(folderFd.Get());
 }
 
@@ -315,10 +330,10 @@ bool WrittenInPlace(const struct stat& info, bool devices) {
   return S_ISREG(info.st_mode) || (devices && (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)));
 }
 
-// The entry at `target` opened for writing in place with `flags` (O_WRONLY and any of O_CREAT,
+// The place's entry opened for writing in place with `flags` (O_WRONLY and any of O_CREAT,
 // O_APPEND; `mode` for a file it creates), without following a final link: a regular file, or
 // a device as it is when `devices` is set. A pipe is never waited on, and nothing else is
-// opened.
+// opened; nor is another user's file in a sticky shared folder.
 struct InPlaceOpen {
   UniqueFd fd;
   bool existed = false;    // something stood there before the open
@@ -328,10 +343,12 @@ struct InPlaceOpen {
   struct stat info = {};   // the entry opened
 };
 
-InPlaceOpen OpenInPlace(const std::string& target, int flags, mode_t mode, bool devices) {
+InPlaceOpen OpenInPlace(const WritePlace& place, int flags, mode_t mode, bool devices) {
   InPlaceOpen result;
+  const int folder = place.folder.Get();
+  const char* name = place.name.c_str();
   struct stat entry;
-  result.existed = lstat(target.c_str(), &entry) == 0;
+  result.existed = fstatat(folder, name, &entry, AT_SYMLINK_NOFOLLOW) == 0;
   if (result.existed && S_ISLNK(entry.st_mode)) {
     result.link = true;
     return result;
@@ -340,7 +357,7 @@ InPlaceOpen OpenInPlace(const std::string& target, int flags, mode_t mode, bool 
     result.reason = NotAFileReason(entry);
     return result;
   }
-  result.fd = UniqueFd(open(target.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode));
+  result.fd = UniqueFd(openat(folder, name, flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode));
   if (!result.fd.Valid()) {
     result.openError = errno;
     // ENXIO: a pipe that appeared meanwhile, without a reader.
@@ -357,15 +374,21 @@ InPlaceOpen OpenInPlace(const std::string& target, int flags, mode_t mode, bool 
     result.fd.Reset();
     return result;
   }
+  // Checked on the file opened: one planted after the look above counts too.
+  if (OthersFileInStickyFolder(place, result.info)) {
+    result.reason = kOthersFileReason;
+    result.fd.Reset();
+    return result;
+  }
   // Regular files and devices are written as usual from here on.
   (void)fcntl(result.fd.Get(), F_SETFL, fcntl(result.fd.Get(), F_GETFL) & ~O_NONBLOCK);
   return result;
 }
 
-// The entry at `target` opened to be written whole, without following a final link: our own
-// file (emptied), a missing file created, a device as it is when `devices` is set. A link that
-// is not followed and another user's file are to be replaced by a new file instead; anything
-// else is no file to write, and a pipe is never waited on.
+// The place's entry opened to be written whole, without following a final link: our own file
+// (emptied), a missing file created, a device as it is when `devices` is set. A link that is
+// not followed and another user's file are to be replaced by a new file instead (but not one
+// in a sticky shared folder); anything else is no file to write, and a pipe is never waited on.
 struct RewriteOpen {
   UniqueFd fd;
   bool created = false;
@@ -373,16 +396,16 @@ struct RewriteOpen {
   std::string reason;  // when there is neither a file to write nor one to replace
 };
 
-RewriteOpen OpenToRewrite(const std::string& target, mode_t newMode, bool devices) {
+RewriteOpen OpenToRewrite(const WritePlace& place, mode_t newMode, bool devices) {
   RewriteOpen result;
-  InPlaceOpen opened = OpenInPlace(target, O_WRONLY, 0, devices);
+  InPlaceOpen opened = OpenInPlace(place, O_WRONLY, 0, devices);
   if (opened.link || opened.openError == ELOOP) {
     result.replace = true;
     return result;
   }
   if (opened.openError == ENOENT) {
-    result.fd = UniqueFd(
-        open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, newMode));
+    result.fd = UniqueFd(openat(place.folder.Get(), place.name.c_str(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, newMode));
     result.created = result.fd.Valid();
     // One that appeared meanwhile is not ours to write into.
     if (!result.created && errno == EEXIST) result.replace = true;
@@ -414,32 +437,35 @@ mode_t CopyMode(const struct stat& source, const std::string& target) {
   return mode;
 }
 
-bool CopyHostFile(const std::string& source, const std::string& targetHost, bool failIfExists) {
-  ReadOpen in = OpenRegularFile(source);
-  if (!in.fd.Valid()) return false;
+// The file opened as `in` copied to the place's entry: a new entry only when `failIfExists` is
+// set (the place's last step then taken as it is), else written by the rules of a whole-file
+// write.
+bool CopyHostFile(const ReadOpen& in, const WritePlace& place, bool failIfExists) {
+  if (!in.fd.Valid() || !place.Reached()) return false;
   struct stat sourceInfo;
   if (fstat(in.fd.Get(), &sourceInfo) != 0) return false;
-  const std::string target = failIfExists ? targetHost : RewriteTarget(targetHost);
+  const int folder = place.folder.Get();
+  const char* name = place.name.c_str();
   struct stat targetInfo;
   // Copying a file onto itself would empty it first.
-  if (stat(target.c_str(), &targetInfo) == 0 && targetInfo.st_dev == sourceInfo.st_dev &&
+  if (fstatat(folder, name, &targetInfo, 0) == 0 && targetInfo.st_dev == sourceInfo.st_dev &&
       targetInfo.st_ino == sourceInfo.st_ino) {
     return false;
   }
-  const mode_t mode = CopyMode(sourceInfo, target);
+  const mode_t mode = CopyMode(sourceInfo, place.Path());
   // Like the Windows copy: same attributes and last-write time as the source.
   const timespec times[2] = {sourceInfo.st_atim, sourceInfo.st_mtim};
   RewriteOpen out;
   if (failIfExists) {
     // O_EXCL never follows a link: whatever stands there makes the copy fail.
-    out.fd = UniqueFd(open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+    out.fd = UniqueFd(openat(folder, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
     out.created = out.fd.Valid();
   } else {
-    out = OpenToRewrite(target, mode, false);
+    out = OpenToRewrite(place, mode, false);
   }
   if (out.replace) {
     try {
-      ReplaceWhole(target, target, RewriteMode{mode, std::nullopt}, [&](int fd) {
+      ReplaceWhole(place.Path(), place, RewriteMode{mode, std::nullopt}, [&](int fd) {
         return CopyBytes(in.fd.Get(), fd) && futimens(fd, times) == 0;
       });
       return true;
@@ -454,7 +480,7 @@ bool CopyHostFile(const std::string& source, const std::string& targetHost, bool
     (void)futimens(out.fd.Get(), times);
   }
   ok = out.fd.Close() && ok;
-  if (!ok && out.created) unlink(target.c_str());
+  if (!ok && out.created) unlinkat(folder, name, 0);
   return ok;
 }
 
@@ -508,7 +534,7 @@ bool WriteAll(int fd, std::string_view bytes) {
 std::string ReadFileBytes(std::string_view path) {
   const std::string host = HostPath(path);
   if (host.empty()) ThrowOpenError(path, ENOENT);
-  const ReadOpen in = OpenRegularFile(host);
+  const ReadOpen in = OpenRegularFile(AT_FDCWD, host.c_str());
   if (!in.fd.Valid()) ThrowOpenError(path, in.reason);
   return ReadAll(in.fd.Get(), path);
 }
@@ -518,7 +544,9 @@ std::optional<std::string> ReadFileForRewrite(std::string_view path) {
   if (host.empty()) return std::nullopt;
   const RewriteRead read = OpenForRewrite(host);
   if (read.open.fd.Valid()) return ReadAll(read.open.fd.Get(), path);
-  if (read.replacedLink || read.open.error == ENOENT || read.open.error == ENOTDIR)
+  // A link on the way leaves nothing to read: the write stops there.
+  if (read.replacedLink || read.refusedLink || read.open.error == ENOENT ||
+      read.open.error == ENOTDIR)
     return std::nullopt;
   ThrowOpenError(path, read.open.reason);
 }
@@ -528,32 +556,37 @@ FileRead ReadFileNotingLink(std::string_view path) {
   if (host.empty()) ThrowOpenError(path, ENOENT);
   const RewriteRead read = OpenForRewrite(host);
   if (read.open.fd.Valid()) return {ReadAll(read.open.fd.Get(), path), {}};
+  // Read as every file is read; a write back stops at the link on the way.
+  if (read.refusedLink) return {ReadFileBytes(path), {}};
   if (!read.replacedLink) ThrowOpenError(path, read.open.reason);
-  return {ReadFileBytes(path), PlaceOf(read.target)};
+  return {ReadFileBytes(path), PlaceOf(read.place.Path())};
 }
 
 void CheckWriteBack(std::string_view path, std::string_view replacedLinkAt) {
   if (replacedLinkAt.empty()) return;
   const std::string host = HostPath(path);
-  if (host.empty() || PlaceOf(RewriteTarget(host)) != replacedLinkAt) return;
+  if (host.empty()) return;
+  const WritePlace place = RewritePlace(host);
+  if (!place.Reached() || PlaceOf(place.Path()) != replacedLinkAt) return;
   ThrowCreateError(path, "It was read through a link that this write replaces instead of "
                          "following: another user's link, or one in another user's folder");
 }
 
 bool FileExistsForRewrite(std::string_view path) {
   const std::string host = HostPath(path);
+  if (host.empty()) return false;
+  const WritePlace place = RewritePlace(host);
   struct stat entry;
-  return !host.empty() && lstat(RewriteTarget(host).c_str(), &entry) == 0 &&
+  return place.Reached() &&
+         fstatat(place.folder.Get(), place.name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
          !S_ISLNK(entry.st_mode) && !S_ISDIR(entry.st_mode);
 }
 
 void WriteFileBytes(std::string_view path, std::string_view bytes) {
-  const std::string host = HostPath(path);
-  if (host.empty()) ThrowCreateError(path, ENOENT);
-  const std::string target = RewriteTarget(host);
-  RewriteOpen out = OpenToRewrite(target, NewFileMode(target), true);
+  const WritePlace place = PlaceToWrite(path);
+  RewriteOpen out = OpenToRewrite(place, NewFileMode(place.Path()), true);
   if (out.replace) {
-    ReplaceWhole(path, target, ModeForRewrite(target), WritingOf(bytes));
+    ReplaceWhole(path, place, ModeForRewrite(place), WritingOf(bytes));
     return;
   }
   if (!out.fd.Valid()) ThrowCreateError(path, out.reason);
@@ -561,13 +594,12 @@ void WriteFileBytes(std::string_view path, std::string_view bytes) {
 }
 
 void AppendFileBytes(std::string_view path, std::string_view bytes) {
-  const std::string host = HostPath(path);
-  if (host.empty()) ThrowCreateError(path, ENOENT);
-  const std::string target = RewriteTarget(host);
-  InPlaceOpen opened = OpenInPlace(target, O_WRONLY | O_CREAT | O_APPEND, NewFileMode(target), false);
+  const WritePlace place = PlaceToWrite(path);
+  InPlaceOpen opened =
+      OpenInPlace(place, O_WRONLY | O_CREAT | O_APPEND, NewFileMode(place.Path()), false);
   // A link that is not followed leads to no file of ours to add to: a new one takes its place.
   if (opened.link) {
-    ReplaceWhole(path, target, ModeForRewrite(target), WritingOf(bytes));
+    ReplaceWhole(path, place, ModeForRewrite(place), WritingOf(bytes));
     return;
   }
   if (!opened.fd.Valid()) {
@@ -580,10 +612,8 @@ void AppendFileBytes(std::string_view path, std::string_view bytes) {
 }
 
 void WriteFileAtomically(std::string_view path, std::string_view bytes) {
-  const std::string host = HostPath(path);
-  if (host.empty()) ThrowCreateError(path, ENOENT);
-  const std::string target = RewriteTarget(host);
-  ReplaceWhole(path, target, ModeForRewrite(target), WritingOf(bytes));
+  const WritePlace place = PlaceToWrite(path);
+  ReplaceWhole(path, place, ModeForRewrite(place), WritingOf(bytes));
 }
 
 bool FileExists(std::string_view path) {
@@ -618,36 +648,43 @@ std::optional<DateTime> FileAge(std::string_view path) {
 }
 
 bool DeleteFile(std::string_view path) {
-  const std::string host = HostPath(path);
-  return !host.empty() && unlink(host.c_str()) == 0;
+  const WritePlace place = EntryPlace(HostPath(path));
+  return place.Reached() && unlinkat(place.folder.Get(), place.name.c_str(), 0) == 0;
 }
 
 bool RenameFile(std::string_view from, std::string_view to) {
   const std::string source = HostPath(from);
   std::string target = HostPath(to);
   if (source.empty() || target.empty()) return false;
+  const WritePlace src = EntryPlace(source);
+  if (!src.Reached()) return false;
+  const int srcFolder = src.folder.Get();
+  const char* srcName = src.name.c_str();
   struct stat info;
-  if (lstat(source.c_str(), &info) != 0) return false;
+  if (fstatat(srcFolder, srcName, &info, AT_SYMLINK_NOFOLLOW) != 0) return false;
   if (source == target) {
     // Only the letter case of the name changes (the target matched the source's own name).
     const std::string literal =
         ExtractFilePath(target) + ExtractFileName(ExcludeTrailingPathDelimiter(std::string(to)));
-    return literal == target || rename(source.c_str(), literal.c_str()) == 0;
+    const std::string newName = literal.substr(literal.rfind('/') + 1);
+    return literal == target || renameat(srcFolder, srcName, srcFolder, newName.c_str()) == 0;
   }
+  const WritePlace dst = EntryPlace(target);
+  if (!dst.Reached()) return false;
+  const int dstFolder = dst.folder.Get();
+  const char* dstName = dst.name.c_str();
   // Like the Windows move: never replace an existing file.
-  if (renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
-    return true;
-  }
+  if (renameat2(srcFolder, srcName, dstFolder, dstName, RENAME_NOREPLACE) == 0) return true;
   if (errno == EINVAL || errno == ENOSYS) {
     struct stat existing;
-    if (lstat(target.c_str(), &existing) == 0) return false;
-    if (rename(source.c_str(), target.c_str()) == 0) return true;
+    if (fstatat(dstFolder, dstName, &existing, AT_SYMLINK_NOFOLLOW) == 0) return false;
+    if (renameat(srcFolder, srcName, dstFolder, dstName) == 0) return true;
   }
   // Files move across file systems by copy and delete.
   if (errno == EXDEV && S_ISREG(info.st_mode)) {
-    if (!CopyHostFile(source, target, true)) return false;
-    if (unlink(source.c_str()) == 0) return true;
-    unlink(target.c_str());
+    if (!CopyHostFile(OpenRegularFile(srcFolder, srcName, false), dst, true)) return false;
+    if (unlinkat(srcFolder, srcName, 0) == 0) return true;
+    unlinkat(dstFolder, dstName, 0);
   }
   return false;
 }
@@ -656,31 +693,38 @@ bool CopyFile(std::string_view from, std::string_view to, bool failIfExists) {
   const std::string source = HostPath(from);
   const std::string target = HostPath(to);
   if (source.empty() || target.empty()) return false;
-  return CopyHostFile(source, target, failIfExists);
+  // An exclusive create takes whatever has the name as taken, a link too.
+  const WritePlace place =
+      failIfExists ? FindWritePlace(target, FinalLink::kAsIs) : RewritePlace(target);
+  return CopyHostFile(OpenRegularFile(AT_FDCWD, source.c_str()), place, failIfExists);
 }
 
 bool CreateDir(std::string_view path) {
   const std::string host = HostPath(path);
-  return !host.empty() && mkdir(host.c_str(), NewFolderMode(host)) == 0;
+  const WritePlace place = EntryPlace(host);
+  return place.Reached() &&
+         mkdirat(place.folder.Get(), place.name.c_str(), NewFolderMode(host)) == 0;
 }
 
 bool ForceDirectories(std::string_view path) {
   const std::string trimmed = ExcludeTrailingPathDelimiter(path);
   if (trimmed.empty()) throw FileError("Unable to create directory");
   // The folder made or found is the answer: the path is not looked up anew.
-  return MakeHostDirectories(HostPath(trimmed)) == 0;
+  return MakeFolders(HostPath(trimmed)).Reached();
 }
 
 void ForceDirectoriesOrRaise(std::string_view path) {
   const std::string trimmed = ExcludeTrailingPathDelimiter(path);
-  const int error = trimmed.empty() ? ENOENT : MakeHostDirectories(HostPath(trimmed));
-  if (error != 0)
-    throw FileError(fmt::format("Cannot create folder \"{}\". {}", path, ErrorText(error)));
+  if (trimmed.empty())
+    throw FileError(fmt::format("Cannot create folder \"{}\". {}", path, ErrorText(ENOENT)));
+  const WritePlace folder = MakeFolders(HostPath(trimmed));
+  if (!folder.Reached())
+    throw FileError(fmt::format("Cannot create folder \"{}\". {}", path, folder.Reason()));
 }
 
 bool RemoveDir(std::string_view path) {
-  const std::string host = HostPath(path);
-  return !host.empty() && rmdir(host.c_str()) == 0;
+  const WritePlace place = EntryPlace(HostPath(path));
+  return place.Reached() && unlinkat(place.folder.Get(), place.name.c_str(), AT_REMOVEDIR) == 0;
 }
 
 bool MatchesMask(std::string_view name, std::string_view mask) {
@@ -718,11 +762,13 @@ std::vector<FolderEntry> ListFolder(std::string_view folder, std::string_view ma
 
 std::string CreateTempFile(std::string_view folder, std::string_view prefix) {
   const std::string base = folder.empty() ? std::string() : IncludeTrailingPathDelimiter(folder);
+  const WritePlace place = FindFolder(base.empty() ? std::string(".") : HostPath(base));
+  if (!place.Reached()) return {};
   for (unsigned attempt = 0; attempt < 0xFFFF; ++attempt) {
-    const std::string pathText = fmt::format("{}{}{:X}.TMP", base, prefix, NextTempNumber());
-    const std::string host = HostPath(pathText);
-    UniqueFd fd(open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-    if (fd.Valid()) return pathText;
+    const std::string name = fmt::format("{}{:X}.TMP", prefix, NextTempNumber());
+    UniqueFd fd(openat(place.folder.Get(), name.c_str(),
+                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (fd.Valid()) return base + name;
     if (errno != EEXIST) return {};
   }
   return {};
@@ -731,15 +777,17 @@ std::string CreateTempFile(std::string_view folder, std::string_view prefix) {
 NewFile WriteNewFile(std::string_view folder, std::string_view prefix, std::string_view extension,
                      std::string_view bytes) {
   const std::string base = folder.empty() ? std::string() : IncludeTrailingPathDelimiter(folder);
+  const WritePlace place = FindFolder(base.empty() ? std::string(".") : HostPath(base));
+  if (!place.Reached()) return {{}, place.Reason()};
   // A taken name (by chance or planted) is followed by fresh random names; a few of them
   // cannot all be taken unless something is badly wrong.
   constexpr int kAttempts = 16;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    const std::string pathText =
-        attempt == 0 ? fmt::format("{}{}{:X}{}", base, prefix, NextTempNumber(), extension)
-                     : fmt::format("{}{}{}{}", base, prefix, RandomHexDigits(), extension);
-    const std::string host = HostPath(pathText);
-    UniqueFd fd(open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    const std::string name =
+        attempt == 0 ? fmt::format("{}{:X}{}", prefix, NextTempNumber(), extension)
+                     : fmt::format("{}{}{}", prefix, RandomHexDigits(), extension);
+    UniqueFd fd(openat(place.folder.Get(), name.c_str(),
+                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!fd.Valid()) {
       if (errno == EEXIST) continue;
       return {{}, ErrorText(errno)};
@@ -748,10 +796,10 @@ NewFile WriteNewFile(std::string_view folder, std::string_view prefix, std::stri
     int error = fchmod(fd.Get(), 0600) == 0 && WriteAll(fd.Get(), bytes) ? 0 : errno;
     if (!fd.Close() && error == 0) error = errno;
     if (error != 0) {
-      unlink(host.c_str());
+      unlinkat(place.folder.Get(), name.c_str(), 0);
       return {{}, ErrorText(error)};
     }
-    return {pathText, {}};
+    return {base + name, {}};
   }
   return {{}, ErrorText(EEXIST)};
 }

@@ -23,18 +23,23 @@ namespace platform {
 // (IsPrivateLocation); an existing file of ours keeps its mode.
 //
 // Writes never go through a link that someone else could have planted: a link is followed
-// only when the link and the folder holding it belong to the running user (link after link);
-// any other link is replaced by a new file. A file written whole never belongs to another
-// user either: another user's file in its place is replaced by a new one of ours, which takes
-// nothing from it. CopyFile writes its target by the same rules.
+// only when the link and the folder holding it belong to the running user or to root (link
+// after link); any other link in the file's place is replaced by a new file, and one on the
+// way to the file stops the write with a message that names it. Every write that makes,
+// changes or removes an entry (the folder and temporary-file functions included) reaches its
+// folder so. A file written whole never belongs to another user either: another user's file
+// in its place is replaced by a new one of ours, which takes nothing from it; but in a folder
+// with the sticky bit that others may write, another user's file (not the folder owner's) is
+// neither added to nor written over, as the kernel's protected_regular has it. CopyFile writes
+// its target by the same rules.
 std::string ReadFileBytes(std::string_view path);
 // Create or empty and write; our own file is rewritten in place (its inode, mode and other
 // names stay) and a device is written as it is; a folder or a pipe there raises, anything else
 // is replaced as by WriteFileAtomically.
 void WriteFileBytes(std::string_view path, std::string_view bytes);
-// Create when missing, else add at the end (also to another user's file that we may write);
-// a link is followed or replaced as for a write, and a folder, a pipe or a device raises
-// 'Cannot open file' at once.
+// Create when missing, else add at the end (also to another user's file that we may write,
+// but not in a sticky shared folder); a link is followed or replaced as for a write, and a
+// folder, a pipe or a device raises 'Cannot open file' at once.
 void AppendFileBytes(std::string_view path, std::string_view bytes);
 // Writes a temporary file in the same folder and renames it into place, so a failed write
 // leaves the previous file whole. The temporary file already has the mode the file keeps: the
@@ -47,8 +52,9 @@ void WriteFileAtomically(std::string_view path, std::string_view bytes);
 // it: a link that the write replaces instead of following reads as a missing file, so nothing
 // of the link's target reaches the new file.
 //
-// The file's bytes; none when nothing that the write keeps stands there (no entry, or a link
-// the write replaces). Other failures raise as ReadFileBytes does.
+// The file's bytes; none when nothing that the write keeps stands there (no entry, a link
+// the write replaces, or a link on the way that stops the write). Other failures raise as
+// ReadFileBytes does.
 std::optional<std::string> ReadFileForRewrite(std::string_view path);
 // Whether ReadFileForRewrite finds a file there (not a folder).
 bool FileExistsForRewrite(std::string_view path);
@@ -57,7 +63,7 @@ bool FileExistsForRewrite(std::string_view path);
 // file, the XML document): the bytes as ReadFileBytes reads them, noting when they came
 // through a link that a write at the same path replaces. CheckWriteBack then refuses to write
 // such bytes (or anything made of them) there: 'Cannot create file "%s". It was read through
-// a link ...'.
+// a link ...'. A file beyond a link on the way is read as ever; the write stops at that link.
 struct FileRead {
   std::string bytes;
   std::string replacedLinkAt;  // the host path of that link; empty when there is none

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <filesystem>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -241,6 +242,44 @@ TEST_F(SystemFilesTest, SetIniValueOnAPlantedLinkHoldsNothingOfItsTarget) {
   EXPECT_EQ(testsupport::ModeOf(link), 0644u);
   EXPECT_EQ(dir_.Read("own/secret.ini"), "[Account]\r\nhash=5f4dcc3b5aa765d6\r\n");
   EXPECT_EQ(Call("GetIniValue", {link, "Account", "hash", "(none)"}), "(none)");
+}
+
+// A script's writes at a folder that another user's link in a shared folder leads to stop at
+// that link, naming it, and nothing reaches our folder behind it; nor does a line go into a log
+// that another user made in the shared folder first.
+TEST_F(SystemFilesTest, ScriptWritesTakeNoLinkOrFileAnotherUserPlantedInASharedFolder) {
+  ZUV_SKIP_UNLESS_ROOT("makes links and files of another user");
+  const std::string secret =
+      dir_.Write("own/secret.ini", "[Account]\r\nhash=5f4dcc3b5aa765d6\r\n");
+  ASSERT_EQ(chmod(secret.c_str(), 0600), 0);
+  ASSERT_EQ(chmod(dir_.Path("own").c_str(), 0700), 0);
+  const std::string quote = dir_.Write("quote.txt", "Quote Q-17\r\n");
+  ASSERT_NO_FATAL_FAILURE(testsupport::MakeSharedFolder(dir_.Path("shared")));
+  ASSERT_NO_FATAL_FAILURE(testsupport::PlantLink(dir_.Path("own"), dir_.Path("shared/sub")));
+  const std::string sub = dir_.Path("shared/sub/");
+  const std::string link = std::filesystem::canonical(dir_.Path("shared")).string() + "/sub";
+  const std::string stopped = "Cannot create file \"" + sub + "secret.ini\". The way passes \"" +
+                              link + "\", a link that a write does not follow";
+  for (const char* routine : {"SaveToFile", "AppendToFile"})
+    EXPECT_EQ(CallError(routine, {sub + "secret.ini", "x"}).rfind(stopped, 0), 0u) << routine;
+  EXPECT_EQ(CallError("SetIniValue", {sub + "secret.ini", "Account", "hash", "0"}),
+            "Unable to write to " + sub + "secret.ini");
+  EXPECT_EQ(Call("CopyFile", {quote, sub + "secret.ini", "false"}), "0");
+  EXPECT_EQ(Call("CopyFile", {quote, sub + "quote.txt", "true"}), "0");
+  EXPECT_EQ(Call("ForceDirectories", {sub + "made"}), "0");
+  EXPECT_EQ(Call("DeleteFile", {sub + "secret.ini"}), "0");
+  EXPECT_EQ(Call("RenameFile", {sub + "secret.ini", dir_.Path("shared/taken.ini")}), "0");
+  EXPECT_EQ(dir_.Read("own/secret.ini"), "[Account]\r\nhash=5f4dcc3b5aa765d6\r\n");
+  EXPECT_EQ(testsupport::ModeOf(secret), 0600u);
+  EXPECT_EQ(platform::ListFolder(dir_.Path("own"), "*").size(), 1u);
+
+  const std::string log = dir_.Write("shared/app.log", "planted\n");
+  ASSERT_EQ(chown(log.c_str(), testsupport::kOtherUser, testsupport::kOtherUser), 0);
+  ASSERT_EQ(chmod(log.c_str(), 0666), 0);
+  EXPECT_EQ(CallError("AppendToFile", {log, "Quote Q-17 for Whitfield"}),
+            "Cannot open file \"" + log + "\". It is another user's file in a shared folder with "
+            "the sticky bit");
+  EXPECT_EQ(dir_.Read("shared/app.log"), "planted\n");
 }
 
 TEST_F(SystemFilesTest, FileDateStrFormatsTheLastWriteTimeInTwoSecondSteps) {
