@@ -4,9 +4,19 @@
 // anyway). Besides, a line as long as an integration run's command line of 8,000 arguments
 // (the "CommandLine:" line), and the logger's AddToLog of a stamped line with and without
 // secrets.
+//
+// Then lines of 1 MiB that a carrier or a page could send to make the mask slow, each against
+// a plain line of the same length (kPlainLine over and over) with the same 1 or 16 secrets
+// registered, in the same run: runs of "\", "%", "&", "&#", "=", of Base64 and hexadecimal
+// characters, mixtures of all of these and of the escapes they begin, and the first characters
+// of a secret over and over in its escaped forms.
 #include <benchmark/benchmark.h>
 
+#include <random>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "foundation/logger.h"
 #include "platform/secret_mask.h"
@@ -60,6 +70,66 @@ BENCHMARK(PlainLine)->Arg(0)->Arg(1)->Arg(4)->Arg(16);
 BENCHMARK(FormLine)->Arg(0)->Arg(1)->Arg(4)->Arg(16);
 BENCHMARK(JsonLine)->Arg(0)->Arg(1)->Arg(4)->Arg(16);
 BENCHMARK(CommandLineOf8000Arguments)->Arg(0)->Arg(4)->Unit(benchmark::kMicrosecond);
+
+constexpr std::size_t kLongLine = 1 << 20;
+
+std::string Repeated(std::string_view piece) {
+  std::string line;
+  line.reserve(kLongLine + piece.size());
+  while (line.size() < kLongLine) line += piece;
+  line.resize(kLongLine);
+  return line;
+}
+
+std::string OfCharacters(std::string_view alphabet) {
+  std::mt19937 random(42);
+  std::string line(kLongLine, ' ');
+  for (char& c : line) c = alphabet[random() % alphabet.size()];
+  return line;
+}
+
+std::string OfPieces(const std::vector<std::string_view>& pieces) {
+  std::mt19937 random(42);
+  std::string line;
+  line.reserve(kLongLine + 16);
+  while (line.size() < kLongLine) line += pieces[random() % pieces.size()];
+  line.resize(kLongLine);
+  return line;
+}
+
+const std::string& LongLine(std::string_view kind) {
+  static const std::vector<std::pair<std::string_view, std::string>> kLines = {
+      {"plain", Repeated(kPlainLine + " ")},
+      {"backslashes", Repeated("\\")},
+      {"percent", Repeated("%")},
+      {"ampersands", Repeated("&")},
+      {"references", Repeated("&#")},
+      {"equals", Repeated("=")},
+      {"base64", OfCharacters("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/")},
+      {"hex", OfCharacters("0123456789ABCDEFabcdef")},
+      {"mixture", OfPieces({"\\", "%", "&", "&#", "=", "%2", "%C3%", "&amp;", "&amp;amp", "&#x", "&#00", "\\u00",
+                            "\\ud83d", "=C3", "=\n", "=\r\n", "Qm", "U2Ft", "cGxl", "53616D", "\n", "-", "_"})},
+      {"secret_starts", OfPieces({"S", "s", "%53", "&#83;", "&#x53", "\\u0053", "=53", "Sa", "SAM", "%53%61m",
+                                  "Samp", "S&#97;mple-", "Sample-Pw-4", "\\\\u0053ample"})},
+  };
+  for (const auto& [name, line] : kLines)
+    if (name == kind) return line;
+  return kLines.front().second;
+}
+
+void HostileLine(benchmark::State& state, std::string_view kind) { MaskLine(state, LongLine(kind)); }
+#define ZUV_HOSTILE(kind) \
+  BENCHMARK_CAPTURE(HostileLine, kind, #kind)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)
+ZUV_HOSTILE(plain);
+ZUV_HOSTILE(backslashes);
+ZUV_HOSTILE(percent);
+ZUV_HOSTILE(ampersands);
+ZUV_HOSTILE(references);
+ZUV_HOSTILE(equals);
+ZUV_HOSTILE(base64);
+ZUV_HOSTILE(hex);
+ZUV_HOSTILE(mixture);
+ZUV_HOSTILE(secret_starts);
 
 // AddToLog as GlobalLog runs it: a stamped line, kept in memory; the log is emptied now and
 // then so that memory stays flat.

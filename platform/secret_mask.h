@@ -2,22 +2,27 @@
 // of every line written to a log or to standard error.
 //
 // Whoever comes to hold a secret registers it; every writer of log lines passes its text
-// through MaskSecrets. A secret is found in every form in which this program, a URL, markup
-// or a JSON answer may carry it, each character in any of its forms:
+// through MaskSecrets. A secret is found in every form in which this program, a URL, markup, a
+// mail part or a JSON answer may carry it, each character in any of its forms and in any
+// letter case ("ß" also as "SS"):
 // - as written, "+" for a blank, and "?" for a character the ANSI code page cannot hold;
-// - percent-encoded (either letter case), its UTF-8 bytes or its ANSI code-page byte;
-// - as an XML or HTML character reference, named (HTML 4's names) or numeric, also escaped
-//   again ("&amp;amp;") or percent-encoded;
+// - percent-encoded or quoted-printable (soft line breaks anywhere), its UTF-8 bytes or its
+//   code-page byte;
+// - as an XML or HTML character reference, named (HTML 4's names) or numeric, with or without
+//   its ";", also escaped again ("&amp;amp;") or percent-encoded;
 // - as a JSON escape: "\u00fc" in either letter case, a surrogate pair beyond the Basic
 //   Multilingual Plane, "\"" and the like, also escaped again ("\\u00fc");
 // - as bytes shown one character per byte (its UTF-8 bytes, or its code-page byte, read by
 //   their codes or as the code page reads them).
-// The whole value is found besides as Base64 of its UTF-8, Latin-1 or code-page bytes at any
-// alignment (the whole Base64 word it stands in is masked, as in "Basic dXNlcjpwdw==") and
-// as hexadecimal of its UTF-16 units or of its bytes.
-// A value of fewer than kShortSecretChars characters is masked only where it stands alone
-// (no letter or digit of any script right before or after it): masked inside words it would
-// spoil every line and give itself away by the holes it leaves.
+// A value of kShortSecretChars characters or more is found whole besides, in Base64 and in
+// hexadecimal (secret_encodings.h). A shorter one is masked only where it stands alone (no
+// letter or digit of any script right before or after it): masked inside words it would spoil
+// every line and give itself away by the holes it leaves. A form that would be nothing but
+// question marks (a value the code page holds none of) is left out.
+//
+// Every occurrence of every secret is found in the text as given, and all they cover is masked:
+// where secrets overlap, no piece of either stays. The cost is linear in the text's length,
+// whatever its bytes repeat (secret_matcher.h, secret_encodings.h).
 //
 // Registered values stay until the process ends (a value once held stays secret); they are
 // wiped from memory at exit and by ForgetSecrets. Safe to use from any thread.

@@ -66,8 +66,8 @@ TEST_F(SecretMaskTest, FindsTheSecretInEveryFormItTravelsIn) {
       // shown one character per byte (by their codes or as the ANSI code page reads them).
       {"Müller42", "User Müller42 / M&#252;ller42 / M%C3%BCller42 / MÃ¼ller42", "User ******** / ******** / ******** / ********"},
       {"pa€ss", "pa€ss paâ‚¬ss pa%E2%82%ACss pa&#8364;ss", "******** ******** ******** ********"},
-      // Letter case counts; a near miss stays.
-      {"sample", "SAMPLE Sample sampl", "SAMPLE Sample sampl"},
+      // A near miss stays.
+      {"sample", "sampl sam-ple", "sampl sam-ple"},
       {"p&ss<w>", "p&amp;ss&lt;x&gt; p&ss", "p&amp;ss&lt;x&gt; p&ss"},
       // A reference that stands for another character, a broken one, or percent signs
       // without two hex digits are no form of it.
@@ -128,6 +128,53 @@ TEST_F(SecretMaskTest, ShortValuesAreMaskedOnlyWhereTheyStandAlone) {
       {"a&b", "<P>a&amp;b</P>", "<P>********</P>"},
       {"abcd", "xabcdx", "x********x"},
   });
+}
+
+// Forms that a carrier, a page or a mail part produces routinely: HTML's numeric references
+// without their ";", quoted-printable, another letter case, hexadecimal UTF-16 units, Base64 of
+// UTF-16, of a 4-character value at any offset, URL-safe, percent-encoded in an address or
+// wrapped in lines.
+TEST_F(SecretMaskTest, FindsTheFormsCarriersAndMailPartsMake) {
+  // "Grüße42" in UTF-16: 0047 0072 00FC 00DF 0065 0034 0032.
+  ExpectMasked({
+      {"Grüße42", "pw Gr&#252&#223e42 / Gr&#xFC&#223e42. / Gr&#252;&#223e42", "pw ******** / ********. / ********"},
+      {"Grüße42", "Gr=C3=BC=C3=9Fe42 Gr=C3=\r\n=BC=C3=9F=\ne42 Gr=FC=DFe42", "******** ******** ********"},
+      {"Grüße42", "GRÜSSE42 GRüßE42 GRÜẞE42 grüsse42 gRÜßE42", "******** ******** ******** ******** ********"},
+      {"Grüße42", "GR%C3%9CSSE42 GR&Uuml;SSE42 GR\\u00dcSSE42", "******** ******** ********"},
+      {"Grüße42", "units 0047007200FC00DF006500340032 and 0047007200fc00df006500340032", "units ******** and ********"},
+      // Base64 of the UTF-16LE and UTF-16BE text.
+      {"Grüße42", "le RwByAPwA3wBlADQAMgA= be AEcAcgD8AN8AZQA0ADI=", "le ******** be ********"},
+      // A 4-character password after "abc:" (offset 1 mod 3) and after "ab:".
+      {"Wq7z", "Authorization: Basic YWJjOldxN3o=\r\nX: YWI6V3E3eg==", "Authorization: Basic ********\r\nX: ********"},
+      // URL-safe Base64 of "agent:Tr0ub4dor&3~?" ("+" and "/" in the standard alphabet), padded
+      // or not; percent-encoded in an address; "/" escaped by JSON.
+      {"Tr0ub4dor&3~?", "t=YWdlbnQ6VHIwdWI0ZG9yJjN-Pw&u=YWdlbnQ6VHIwdWI0ZG9yJjN-Pw==", "t=********&u=********"},
+      {"Tr0ub4dor&3~?", "GET /x?auth=YWdlbnQ6VHIwdWI0ZG9yJjN%2BPw%3D%3D&next=1", "GET /x?auth=********&next=1"},
+      {"Pa??word>1", R"({"auth":"UGE\/P3dvcmQ+MQ=="} {"k":"UGE\/"})", R"({"auth":"********"} {"k":"UGE\/"})"},
+      // Text that merely looks like these forms stays.
+      {"Grüße42", "Gr&#2522&#223e42 Gr=C3=BCe42 GRÜSE42 0047007200FC", "Gr&#2522&#223e42 Gr=C3=BCe42 GRÜSE42 0047007200FC"},
+  });
+}
+
+// Base64 wrapped at 76 (CRLF) or 64 (LF) columns, as a failed answer quoted in one log entry
+// holds it: the password's Base64 runs across the line break.
+TEST_F(SecretMaskTest, FindsBase64WrappedInLines) {
+  RegisterSecret("Tr0ub4dorZ3x");
+  // Base64 of 54 and of 45 bytes "x" and the password ("VHIwdWI0ZG9yWjN4").
+  const std::string at76 = "eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4VHIw\r\ndWI0ZG9yWjN4";
+  const std::string at64 = "eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4eHh4VHIw\ndWI0ZG9yWjN4";
+  EXPECT_EQ(MaskSecrets("Answer: 500\r\n" + at76 + "\r\nend"), "Answer: 500\r\n********\r\nend");
+  EXPECT_EQ(MaskSecrets("Answer: 500\n" + at64 + "\nend"), "Answer: 500\n********\nend");
+  // After a short line the next one is a word of its own.
+  EXPECT_EQ(MaskSecrets("short line\nVHIwdWI0ZG9yWjN4 next"), "short line\n******** next");
+}
+
+// Where two secrets overlap, everything either covers goes: neither leaves a piece readable.
+TEST_F(SecretMaskTest, OverlappingSecretsAreMaskedAsOne) {
+  RegisterSecret("abcdef");
+  RegisterSecret("defXYZ");
+  EXPECT_EQ(MaskSecrets("abcdefXYZ"), "********");
+  EXPECT_EQ(MaskSecrets("x abc%64efXYZ y defXYZ"), "x ******** y ********");
 }
 
 TEST_F(SecretMaskTest, ASecretThatHoldsAnotherIsMaskedWhole) {
