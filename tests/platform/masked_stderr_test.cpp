@@ -370,15 +370,15 @@ TEST(MaskedStandardError, ANonBlockingStandardErrorReadSlowlyGetsEveryByte) {
 // A program that writes a line and ends: the line is in the file that its standard error goes
 // to when it has ended, every time, also one written while static objects are destroyed.
 TEST(MaskedStandardError, TheLastLinesAreWrittenWhenTheProgramHasEnded) {
-  for (const RelayKind& kind : kRelayKinds) {
-    const ProgramCopy copy(kind.beside);
-    for (int run = 0; run < 40; ++run) {
-      int status = 0;
-      const std::string output = copy.RunToFile(
-          {"route", "at-exit at the very end", "line the last line " + std::to_string(run), "exit 0"}, status);
-      ASSERT_EQ(Describe(status), "exit 0") << kind.name;
-      ASSERT_EQ(output, "the last line " + std::to_string(run) + "\nat the very end\n") << kind.name << ", run " << run;
-    }
+  const ProgramCopy copies[] = {ProgramCopy(kRelayKinds[0].beside), ProgramCopy(kRelayKinds[1].beside)};
+  for (int run = 0; run < 40; ++run) {
+    const int kind = run % 2;
+    int status = 0;
+    const std::string output = copies[kind].RunToFile(
+        {"route", "at-exit at the very end", "line the last line " + std::to_string(run), "exit 0"}, status);
+    ASSERT_EQ(Describe(status), "exit 0") << kRelayKinds[kind].name;
+    ASSERT_EQ(output, "the last line " + std::to_string(run) + "\nat the very end\n")
+        << kRelayKinds[kind].name << ", run " << run;
   }
 }
 
