@@ -5,7 +5,13 @@
 //   EmptyQtWidgetsProgramStart, a separate program that links only Qt Widgets and makes and
 //   ends a QApplication (start to exit). The integration mode loads no part of the browser
 //   engine: the counter webengine_mapped says whether Quorin.exe had any Qt WebEngine, Quick
-//   or QML library (or the engine module) mapped when the rater had started.
+//   or QML library (or the engine module) mapped when the rater had started. Each round also
+//   runs the empty program, untimed, so that the two are measured side by side. Counters:
+//   start_cpu_ms, the CPU time (user and system) that Quorin.exe and the relay masking its
+//   standard error had taken when the rater had started (relay_cpu_ms: the relay's part);
+//   empty_cpu_ms, that of the empty program, start to exit; start_cpu_ratio, their ratio;
+//   wall_ratio, the ratio of the wall times; run_cpu_ms, the CPU time of Quorin.exe's whole
+//   run, every process it started included (the relay, the rater), until the last has ended.
 // - QuorinWithManyArguments: Quorin.exe from start to exit with 2,000 and 8,000 arguments
 //   after the vendor (named pairs, words and switches in turn, then the data file), run from
 //   the agency folder; the time should grow with the count, no faster.
@@ -22,10 +28,14 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <QApplication>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -33,6 +43,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -66,7 +77,41 @@ std::string ReadFile(const fs::path& path) {
 
 double Milliseconds(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-// A started child process; killed when still running at the end.
+// CPU time (user and system) of the children that were waited for so far, in milliseconds.
+double ChildrenCpuMilliseconds() {
+  rusage usage{};
+  ::getrusage(RUSAGE_CHILDREN, &usage);
+  const auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+  return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// CPU time (user and system) that the running process `pid` has taken so far, all its threads
+// included, in milliseconds; 0 when it cannot be read.
+double ProcessCpuMilliseconds(pid_t pid) {
+  clockid_t clock{};
+  timespec time{};
+  if (pid <= 0 || ::clock_getcpuclockid(pid, &clock) != 0 || ::clock_gettime(clock, &time) != 0) return 0;
+  return time.tv_sec * 1e3 + time.tv_nsec / 1e6;
+}
+
+// The relay that masks the standard error of process `pid`: its child of that name; 0 when
+// there is none.
+pid_t RelayOf(pid_t pid) {
+  std::error_code error;
+  for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+    std::ifstream children(task.path() / "children");
+    for (pid_t child = 0; children >> child;) {
+      std::string name;
+      std::ifstream("/proc/" + std::to_string(child) + "/comm") >> name;
+      if (name == "zuv_stderr_mask") return child;
+    }
+  }
+  return 0;
+}
+
+// A started child process, in a process group of its own; killed when still running at the
+// end. This process is the subreaper of its children's children (see main), so that waiting
+// for the child waits for every process of its group too, and their CPU time counts.
 class Child {
  public:
   Child(std::vector<std::string> words, const std::string& outputFile, int* pipeRead = nullptr) {
@@ -75,6 +120,10 @@ class Child {
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
     int fds[2] = {-1, -1};
     if (pipeRead && ::pipe(fds) == 0) {
       posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
@@ -84,8 +133,9 @@ class Child {
       posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       posix_spawn_file_actions_adddup2(&actions, 1, 2);
     }
-    if (::posix_spawn(&pid_, words[0].c_str(), &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    if (::posix_spawn(&pid_, words[0].c_str(), &actions, &attributes, argv.data(), environ) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
     if (pipeRead) {
       ::close(fds[1]);
       *pipeRead = fds[0];
@@ -99,9 +149,14 @@ class Child {
   }
   bool Started() const { return pid_ > 0; }
   pid_t Pid() const { return pid_; }
+  // Waits for the child, then for every process left in its group.
   int Wait() {
     int status = 0;
-    if (pid_ > 0 && !done_) ::waitpid(pid_, &status, 0);
+    if (pid_ > 0 && !done_) {
+      ::waitpid(pid_, &status, 0);
+      while (::waitpid(-pid_, nullptr, 0) > 0 || errno == EINTR) {
+      }
+    }
     done_ = true;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
@@ -186,19 +241,44 @@ void QuorinStartToRaterStarted(benchmark::State& state) {
     state.SkipWithError("no laid-out rater folder or sample service");
     return;
   }
+  const std::string empty = (BuildFolder() / "benchmarks/empty_qt_widgets_program").string();
   bool engineMapped = false;
+  double startCpu = 0, relayCpu = 0, runCpu = 0, emptyCpu = 0, wall = 0, emptyWall = 0;
   for (auto _ : state) {
     fs::remove(rater.Record());
+    double cpuBefore = ChildrenCpuMilliseconds();
     const auto start = Clock::now();
     Child quorin({rater.Folder() + "Quorin.exe", "/SYSTEM", "SAMPLEAMS", rater.AgencyFile()}, rater.Output());
     while (!fs::exists(rater.Record()) && Clock::now() - start < std::chrono::seconds(30))
       std::this_thread::sleep_for(std::chrono::microseconds(200));
-    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const double relay = ProcessCpuMilliseconds(RelayOf(quorin.Pid()));
+    startCpu += ProcessCpuMilliseconds(quorin.Pid()) + relay;
+    relayCpu += relay;
+    state.SetIterationTime(seconds);
+    wall += seconds * 1e3;
     engineMapped |= MapsTheBrowserEngine(quorin.Pid());
     quorin.Wait();
+    runCpu += ChildrenCpuMilliseconds() - cpuBefore;
     if (!fs::exists(rater.Record())) state.SkipWithError("the rater was not started");
+
+    state.PauseTiming();
+    cpuBefore = ChildrenCpuMilliseconds();
+    const auto emptyStart = Clock::now();
+    Child baseline({empty}, "/dev/null");
+    if (baseline.Wait() != 0) state.SkipWithError("the empty Qt Widgets program failed");
+    emptyWall += Milliseconds(Clock::now() - emptyStart);
+    emptyCpu += ChildrenCpuMilliseconds() - cpuBefore;
+    state.ResumeTiming();
   }
+  const double rounds = static_cast<double>(state.iterations());
   state.counters["webengine_mapped"] = engineMapped ? 1 : 0;
+  state.counters["start_cpu_ms"] = startCpu / rounds;
+  state.counters["empty_cpu_ms"] = emptyCpu / rounds;
+  state.counters["start_cpu_ratio"] = emptyCpu > 0 ? startCpu / emptyCpu : 0;
+  state.counters["wall_ratio"] = emptyWall > 0 ? wall / emptyWall : 0;
+  state.counters["run_cpu_ms"] = runCpu / rounds;
+  state.counters["relay_cpu_ms"] = relayCpu / rounds;
 }
 BENCHMARK(QuorinStartToRaterStarted)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
@@ -291,6 +371,9 @@ BENCHMARK(UploadParts)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The processes that the programs leave behind (the relay that masks their standard error)
+  // come to this one, to be waited for and counted.
+  ::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0);
   if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);

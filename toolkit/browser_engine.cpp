@@ -10,6 +10,7 @@
 #include <dlfcn.h>
 
 #include "platform/dialogs.h"
+#include "platform/file_beside_program.h"
 #include "platform/secret_mask.h"
 
 namespace tk {
@@ -17,18 +18,11 @@ namespace {
 
 constexpr const char kModuleName[] = "zuv_browser_engine.so";
 
-// Only beside the running program: a module elsewhere (a folder that other users can write,
-// say) would run its code in this process before anything could check that it is ours.
-std::filesystem::path ModulePath(std::string& error) {
-  std::error_code readError;
-  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", readError);
-  if (readError) {
-    error = "The browser engine module cannot be found: the program's own folder is unknown (" +
-            readError.message() + ").";
-    return {};
-  }
-  return program.parent_path() / kModuleName;
-}
+// Only beside the running program, and only one that nobody but the running user or root
+// can have put there: a module elsewhere, or planted, would run its code in this process
+// before anything could check that it is ours. The module stays open: it is loaded through
+// its descriptor, so the file checked is the file loaded.
+platform::FileBesideProgram ModuleFile() { return platform::OpenFileBesideProgram(kModuleName); }
 
 // --- The engine's own log lines
 
@@ -109,25 +103,32 @@ struct LoadedModule {
 
 LoadedModule LoadModule() {
   LoadedModule loaded;
-  const std::filesystem::path path = ModulePath(loaded.error);
-  if (path.empty()) return loaded;
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) {
+  static platform::FileBesideProgram file = ModuleFile();
+  if (file.path.empty()) {
+    loaded.error = "The browser engine module cannot be found: " + file.refusal + ".";
+    return loaded;
+  }
+  const std::string folder = std::filesystem::path(file.path).parent_path().string();
+  if (file.missing) {
     loaded.error = std::string("The browser engine module ") + kModuleName + " is not beside the program (" +
-                   path.parent_path().string() + ").";
+                   folder + ").";
+    return loaded;
+  }
+  if (!file.fd.Valid()) {
+    loaded.error = "The browser engine module " + file.path + " cannot be loaded: " + file.refusal + ".";
     return loaded;
   }
   // The engine's own lines are filtered from its loading on.
   previousHandler = qInstallMessageHandler(QuietEngineLines);
   // Kept for the life of the process: its windows and pages may outlive any one control.
-  void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  void* module = ::dlopen(platform::PathOfOpenFile(file.fd.Get()).c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!module) {
-    loaded.error = "The browser engine module " + path.string() + " cannot be loaded: " + ::dlerror();
+    loaded.error = "The browser engine module " + file.path + " cannot be loaded: " + ::dlerror();
     return loaded;
   }
   auto entry = reinterpret_cast<BrowserEngineEntry>(::dlsym(module, kBrowserEngineEntry));
   if (!entry) {
-    loaded.error = "The browser engine module " + path.string() + " is not one of this program's.";
+    loaded.error = "The browser engine module " + file.path + " is not one of this program's.";
     return loaded;
   }
   BrowserEngineHost host;
