@@ -120,9 +120,4 @@ struct NewFile {
 NewFile WriteNewFile(std::string_view folder, std::string_view prefix, std::string_view extension,
                      std::string_view bytes);
 
-// Writes every byte of `bytes` to `fd`, again after an interruption, and waiting while a
-// non-blocking `fd` takes nothing; false with errno set when a write fails or takes nothing
-// (EIO then), as a reader that is gone or a full disk do.
-bool WriteAll(int fd, std::string_view bytes);
-
 }  // namespace platform

@@ -26,7 +26,7 @@
 #include <thread>
 
 #include "platform/file_beside_program.h"
-#include "platform/files.h"
+#include "platform/write_all.h"
 #include "platform/secret_mask.h"
 #include "platform/unique_fd.h"
 

@@ -1,11 +1,10 @@
 #include "platform/secret_readings.h"
 
-#include <libxml/HTMLparser.h>
-
 #include <algorithm>
 #include <utility>
 
 #include "platform/codepage.h"
+#include "platform/html_entities.h"
 #include "platform/utf8.h"
 
 namespace platform::secret_readings {
@@ -82,8 +81,7 @@ char32_t NamedCharacter(const char* name) {
       {"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}};
   for (const auto& [known, character] : kXmlNamed)
     if (known == name) return character;
-  const htmlEntityDesc* entity = htmlEntityLookup(reinterpret_cast<const xmlChar*>(name));
-  return entity ? static_cast<char32_t>(entity->value) : 0;
+  return HtmlEntityCharacter(name);
 }
 
 // The character of a JSON short escape's letter ("n" of "\n"), or 0.
