@@ -14,16 +14,39 @@ jobs=$(nproc)
 sanitize_flags=(-DZUV_SANITIZE=ON -DZUV_BENCHMARKS=OFF -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG")
 
 # run_suite <folder> [cmake options...]: configures and builds the folder, runs its tests and
-# says how long each took.
+# says how long each took, whether it passed or failed; then names each test that skipped, with
+# its reason.
 run_suite() {
   local dir=$1
   shift
-  local start=$SECONDS built
-  configure_build_folder "$dir" "$@"
-  cmake --build "$dir" -j "$jobs"
+  local start=$SECONDS built status=0
+  configure_build_folder "$dir" "$@" && cmake --build "$dir" -j "$jobs" || status=$?
   built=$SECONDS
-  ctest --test-dir "$dir" -j "$jobs" --output-on-failure
-  echo "$dir: built in $((built - start)) s, tested in $((SECONDS - built)) s ($jobs jobs)"
+  if [ "$status" -ne 0 ]; then
+    echo "$dir: the build FAILED after $((built - start)) s ($jobs jobs)"
+    return "$status"
+  fi
+  ctest --test-dir "$dir" -j "$jobs" --output-on-failure || status=$?
+  echo "$dir: built in $((built - start)) s, tested in $((SECONDS - built)) s ($jobs jobs)$(
+    [ "$status" -eq 0 ] || echo ": tests FAILED")"
+  print_skip_reasons "$dir/Testing/Temporary/LastTest.log"
+  return "$status"
+}
+
+# print_skip_reasons <LastTest.log>: each test that GoogleTest skipped, with the reason it gave
+# (CTest itself says only "Skipped").
+print_skip_reasons() {
+  [ -f "$1" ] || return 0
+  awk '
+    /^[0-9]+\/[0-9]+ Test: / { name = substr($0, index($0, "Test: ") + 6); reason = ""; inside = 0; next }
+    /: Skipped$/ { inside = 1; reason = ""; next }
+    inside && /^\[  SKIPPED \]/ { skipped[++count] = name ": " (reason == "" ? "(no reason given)" : reason); inside = 0; next }
+    inside { reason = reason (reason == "" ? "" : " ") $0; next }
+    END {
+      if (count == 0) exit
+      print count " skipped, saying why:"
+      for (i = 1; i <= count; ++i) print "  " skipped[i]
+    }' "$1"
 }
 
 # A second compiler: the layers without Qt, their tests and the fuzz targets built with clang;
@@ -50,8 +73,9 @@ run_clang_suite() {
     fi
   done
   rm -rf "$corpus"
-  [ "$failed" = 0 ] || return 1
-  echo "$dir: ${#fuzz_targets[@]} fuzz targets ran from their seeds in $((SECONDS - start)) s"
+  echo "$dir: ${#fuzz_targets[@]} fuzz targets ran from their seeds in $((SECONDS - start)) s$(
+    [ "$failed" = 0 ] || echo ": FAILED")"
+  [ "$failed" = 0 ]
 }
 
 export QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1

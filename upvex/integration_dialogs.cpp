@@ -5,6 +5,7 @@
 
 #include "foundation/logger.h"
 #include "platform/files.h"
+#include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/secret_mask.h"
 #include "upvex/integration_result_file.h"
@@ -48,7 +49,7 @@ TRatingTypeChoice THeadlessIntegrationDialogs::ChooseRatingType() {
 
 bool THeadlessIntegrationDialogs::WaitForIntegrationFile(const std::string& fileName,
                                                          const std::function<bool()>& stopWaiting) {
-  Report("Vantora Integration: Waiting for " + fileName + " from Vantora");
+  Report("Vantora Integration: " + WaitingForText(fileName));
   TFileCompletion completion;
   std::chrono::milliseconds elapsed(0);
   while (!completion.IsComplete(fileName) && elapsed < timeout_ && !(stopWaiting && stopWaiting())) {
@@ -56,6 +57,10 @@ bool THeadlessIntegrationDialogs::WaitForIntegrationFile(const std::string& file
     elapsed += interval_;
   }
   return platform::FileExists(fileName);
+}
+
+std::string WaitingForText(const std::string& fileName) {
+  return "Waiting for " + platform::ExpandFileName(platform::HostPath(fileName)) + " from Vantora";
 }
 
 TIntegrationDialogs& IntegrationDialogs() { return *Installed(); }

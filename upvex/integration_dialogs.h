@@ -45,6 +45,10 @@ class THeadlessIntegrationDialogs : public TIntegrationDialogs {
   std::chrono::milliseconds timeout_;
 };
 
+// What the wait says it waits for: "Waiting for <file> from Vantora", the file as the path on
+// this machine (a drive letter mapped), so that a person can look for it.
+std::string WaitingForText(const std::string& fileName);
+
 // The installed dialogs (the headless ones until others are installed).
 TIntegrationDialogs& IntegrationDialogs();
 // Installs `dialogs` (nullptr: the headless ones) and returns those it replaces.

@@ -2,10 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <set>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -14,6 +12,7 @@
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "support/temp_dir.h"
+#include "support/wait_for.h"
 
 namespace zuv {
 namespace {
@@ -24,13 +23,10 @@ using testsupport::TempDir;
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
-bool WaitForFile(const TempDir& dir, const char* name) {
-  for (int i = 0; i < 500; ++i) {
-    if (platform::FileExists(dir.Path(name))) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
-}
+bool WaitForFile(const TempDir& dir, const char* name) { return testsupport::WaitForFile(dir.Path(name)); }
+
+// Creates the file that a child started with "await <file>" waits for.
+void Release(const TempDir& dir, const char* name) { dir.Write(name, ""); }
 
 // A version block as our binaries carry it: translation, then key/value pairs. The marker is
 // put together at run time so that this test program holds it only in its own block.
@@ -75,36 +71,43 @@ TEST(GetVersionInfoValue, ReadsTheRunningProgram) {
   EXPECT_EQ(GetVersionInfoValue(self, 9), "");  // no Comments
 }
 
+// The program goes on only once the wait has let events through a few times.
 TEST(RunProgram, WaitsForTheProgramWhilePumpingEvents) {
   TempDir dir;
   int pumps = 0;
-  platform::SetEventPump([&pumps] { ++pumps; });
-  const std::string commandLine =
-      Quoted(ChildProgram()) + " sleep 200 write " + Quoted(dir.Path("done.txt")) + " yes";
+  platform::SetEventPump([&] {
+    if (++pumps == 5) Release(dir, "go");
+  });
+  const std::string commandLine = Quoted(ChildProgram()) + " await " + Quoted(dir.Path("go")) +
+                                  " write " + Quoted(dir.Path("done.txt")) + " yes";
   EXPECT_TRUE(RunProgram(commandLine, true));
   platform::SetEventPump(nullptr);
   EXPECT_EQ(dir.Read("done.txt"), "yes");  // the program had ended
-  EXPECT_GT(pumps, 5);
+  EXPECT_GE(pumps, 5);
 }
 
+// The program waits for the test's word, so it cannot have written its file when RunProgram
+// returns, however loaded the machine.
 TEST(RunProgram, DoesNotWaitWhenNotAsked) {
   TempDir dir;
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_TRUE(RunProgram("", Quoted(ChildProgram()) + " sleep 1500 write " +
-                                 Quoted(dir.Path("late.txt")) + " x",
+  EXPECT_TRUE(RunProgram("", Quoted(ChildProgram()) + " await " + Quoted(dir.Path("go")) +
+                                 " write " + Quoted(dir.Path("late.txt")) + " x",
                          false));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
   EXPECT_FALSE(platform::FileExists(dir.Path("late.txt")));
+  Release(dir, "go");
+  EXPECT_TRUE(WaitForFile(dir, "late.txt"));
 }
 
 TEST(RunProgram, FallsBackToTheDesktopOpenerWithoutWaiting) {
   TempDir dir;
   // The command line alone names no program ("args" is none), so the program file is opened
   // with the command line as its parameters.
-  const std::string parameters = "args " + Quoted(dir.Path("args.txt")) + " sleep 300 write " +
-                                 Quoted(dir.Path("shell.txt")) + " via-shell";
+  const std::string parameters = "args " + Quoted(dir.Path("args.txt")) + " await " +
+                                 Quoted(dir.Path("go")) + " write " + Quoted(dir.Path("shell.txt")) +
+                                 " via-shell";
   EXPECT_TRUE(RunProgram(ChildProgram(), parameters, true));
   EXPECT_FALSE(platform::FileExists(dir.Path("shell.txt")));  // not waited for
+  Release(dir, "go");
   EXPECT_TRUE(WaitForFile(dir, "shell.txt"));
   EXPECT_NE(dir.Read("args.txt").find("via-shell"), std::string::npos);
 }

@@ -437,16 +437,20 @@ TEST_F(SettingsTest, UnparseableLayerThatCannotBeMovedStaysUntouched) {
   Write(ProgramFile("Tessarad.xml"), "<ZUVSettings/>");
   const std::string broken = "not xml at all";
   Write(UserFile("Tessarau.xml"), broken);
-  // Folders under every name the move could take in the next seconds make the move fail.
-  const std::int64_t start = platform::DateTimeToMilliseconds(platform::Now()) - 50;
-  for (std::int64_t ms = start; ms < start + 4000; ++ms) {
-    const platform::DateTime t = platform::MillisecondsToDateTime(ms);
-    int y, mo, d, h, mi, s, z;
-    platform::DecodeDate(t, y, mo, d);
-    platform::DecodeTime(t, h, mi, s, z);
-    fs::create_directory(UserFile(fmt::format("Tessarau.xmlCannotParse{:04}{:02}{:02}{:02}{:02}"
-                                              "{:02}{:03}",
-                                              y, mo, d, h, mi, s, z)));
+  // Folders under every name the move could take make it fail. They are made ahead of the
+  // clock until they reach three seconds beyond it, however long making them takes here.
+  const auto now = [] { return platform::DateTimeToMilliseconds(platform::Now()); };
+  std::string second;  // the name up to the seconds, made once a second
+  for (std::int64_t ms = now() - 50; ms < now() + 3000; ++ms) {
+    if (ms % 1000 == 0 || second.empty()) {
+      int y, mo, d, h, mi, s, z;
+      const platform::DateTime t = platform::MillisecondsToDateTime(ms);
+      platform::DecodeDate(t, y, mo, d);
+      platform::DecodeTime(t, h, mi, s, z);
+      second = UserFile(fmt::format("Tessarau.xmlCannotParse{:04}{:02}{:02}{:02}{:02}{:02}", y, mo,
+                                    d, h, mi, s));
+    }
+    fs::create_directory(second + fmt::format("{:03}", ms % 1000));
   }
   TSettingsObj settings;
   EXPECT_THROW(settings.ReadString("S", "k"), ESettingsObj);

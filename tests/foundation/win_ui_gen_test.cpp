@@ -2,16 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <memory>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "support/temp_dir.h"
+#include "support/wait_for.h"
 
 namespace zuv {
 namespace {
@@ -133,9 +132,7 @@ TEST(ShellExecute, StartsAProgramAndReportsAMissingFile) {
   testsupport::TempDir dir;
   const std::string out = dir.Path("out.txt");
   EXPECT_GT(ShellExecuteSimple(testsupport::ChildProgram(), "write \"" + out + "\" done", 5), 32);
-  for (int i = 0; i < 500 && dir.Read("out.txt") != "done"; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_EQ(dir.Read("out.txt"), "done");
+  EXPECT_TRUE(testsupport::WaitFor([&] { return dir.Read("out.txt") == "done"; })) << dir.Read("out.txt");
   EXPECT_LE(ShellExecuteFile(dir.Path("missing.doc"), "", "", 5), 32);
   EXPECT_LE(ShellExecuteFile(testsupport::ChildProgram(), "", dir.Path("no-such-folder"), 5), 32);
 }

@@ -497,10 +497,10 @@ TEST(XmlDocumentTest, FilesThatAreNotRegularAreRefusedSayingSo) {
             "The specified file (" + dir.Path("missing.xml") + ") does not exist or could not be found");
   const std::string fifo = dir.Path("pipe.xml");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  // Should the load wait for a writer, one comes after two seconds with nothing to say.
+  // Should the load wait for a writer, one comes after a minute with nothing to say.
   std::promise<void> finished;
   std::thread writer([&fifo, done = finished.get_future()] {
-    if (done.wait_for(std::chrono::seconds(2)) == std::future_status::ready) return;
+    if (done.wait_for(std::chrono::minutes(1)) == std::future_status::ready) return;
     const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
     if (fd >= 0) close(fd);
   });
@@ -510,7 +510,7 @@ TEST(XmlDocumentTest, FilesThatAreNotRegularAreRefusedSayingSo) {
   finished.set_value();
   writer.join();
   EXPECT_EQ(message, notRegular(fifo));
-  EXPECT_LT(elapsed, std::chrono::seconds(1));
+  EXPECT_LT(elapsed, std::chrono::seconds(30));  // refused at once, not when the writer came
   EXPECT_EQ(MessageOf([&] { doc.LoadFile("/dev/zero"); }), notRegular("/dev/zero"));
   EXPECT_EQ(doc.DocumentElement()->NodeName(), "kept");
 }

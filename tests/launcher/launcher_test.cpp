@@ -228,7 +228,8 @@ RunResult RunAndWait(const std::string& program, const std::vector<std::string>&
   RunResult result;
   if (pid < 0) return result;
   setpgid(pid, pid);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  // Long enough for a loaded machine running a sanitizer build; it only ends a run that hangs.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
   int status = 0;
   while (waitpid(pid, &status, WNOHANG) == 0) {
     if (std::chrono::steady_clock::now() > deadline) {

@@ -157,7 +157,7 @@ TEST(ControlsTest, MenuItemsClickAndAutoCheck) {
   EXPECT_FALSE(debug->Action()->isChecked());
 
   menu->Popup(10, 10);
-  EXPECT_TRUE(tktest::WaitUntil([&] { return menu->Menu()->isVisible(); }, 2000));
+  EXPECT_TRUE(tktest::WaitUntil([&] { return menu->Menu()->isVisible(); }));
   menu->Menu()->hide();
   delete debug;  // leaves the menu
   EXPECT_EQ(menu->Items()->Count(), 1);

@@ -92,7 +92,7 @@ TEST(EditsTest, EnterAndExitFollowTheFocus) {
   first->OnExit = [&](TComponent*) { events.push_back("exit first"); };
   second->OnEnter = [&](TComponent*) { events.push_back("enter second"); };
   form.Show();
-  ASSERT_TRUE(tktest::WaitUntil([&] { return form.Widget()->isActiveWindow(); }, 2000));
+  ASSERT_TRUE(tktest::WaitUntil([&] { return form.Widget()->isActiveWindow(); }));
   first->SetFocus();
   second->SetFocus();
   tktest::Pump(20);

@@ -26,7 +26,9 @@ namespace {
 
 using namespace tk;
 
-constexpr int kDialogPageTimeoutMs = 30000;
+// Waits for the engine end as soon as it has done its part; the limit only ends a test that
+// fails, long enough for a loaded machine running a sanitizer build.
+constexpr int kDialogPageTimeoutMs = 60000;
 
 class PageScriptDialogsTest : public ::testing::Test {
  protected:
@@ -141,13 +143,21 @@ TEST_F(PageScriptDialogsTest, TheQuestionBeforeLeavingAPageGoesToTheService) {
       "ZUV1.htm",
       "<html><body style='margin:0;height:300px'>kept<script>"
       "window.addEventListener('beforeunload', function (e) { e.preventDefault(); e.returnValue = 'stay'; });"
+      "document.addEventListener('mousedown', function () { document.title = 'pressed'; }, true);"
       "</script></body></html>");
   const std::string next = dir.Write("ZUV2.htm", "<html><body>next page</body></html>");
   browser->Navigate(kept);
   ASSERT_TRUE(tktest::WaitUntil([&] { return completed.size() == 1; }, kDialogPageTimeoutMs));
-  tktest::Pump(300);  // drawn, so that the click lands in the page
-  ClickThePage();
-  tktest::Pump(300);
+  // A click that comes before the engine has drawn the page is lost: clicked again until the
+  // page says it felt the press.
+  int round = 0;
+  ASSERT_TRUE(tktest::WaitUntil(
+      [&] {
+        if (Title() == "pressed") return true;
+        if (round++ % 10 == 0) ClickThePage();
+        return false;
+      },
+      kDialogPageTimeoutMs));
 
   dialogs->messageAnswers = {platform::ModalResult::Cancel};
   browser->Navigate(next);
@@ -155,8 +165,7 @@ TEST_F(PageScriptDialogsTest, TheQuestionBeforeLeavingAPageGoesToTheService) {
   ASSERT_TRUE(engineDialogs.empty()) << engineDialogs.front();
   EXPECT_EQ(dialogs->messages[0].type, platform::MsgDlgType::Confirmation);
   EXPECT_EQ(dialogs->messages[0].defaultButton, platform::mbCancel);
-  tktest::Pump(300);
-  EXPECT_FALSE(browser->Busy());
+  EXPECT_TRUE(tktest::WaitUntil([&] { return !browser->Busy(); }, kDialogPageTimeoutMs));
   EXPECT_EQ(browser->PageText(), "kept");
   EXPECT_EQ(completed.size(), 1u);
 

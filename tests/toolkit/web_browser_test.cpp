@@ -13,6 +13,7 @@
 
 #include "platform/exception.h"
 #include "support/http_peer.h"
+#include "support/loopback_listener.h"
 #include "support/privileges.h"
 #include "support/qt_wait.h"
 #include "support/temp_dir.h"
@@ -23,7 +24,9 @@ namespace {
 using namespace tk;
 using tktest::HttpPeer;
 
-constexpr int kLoadTimeoutMs = 30000;
+// A wait for the engine ends as soon as it has done its part; the limit only ends a test that
+// fails, long enough for a loaded machine running a sanitizer build.
+constexpr int kLoadTimeoutMs = 60000;
 
 class WebBrowserTest : public ::testing::Test {
  protected:
@@ -215,7 +218,23 @@ class LinkTest : public WebBrowserTest {
     std::string links;
     for (const std::string& href : hrefs)
       links += "<a style='display:block;height:40px;margin:0' href='" + href + "'>link</a>";
-    return dir.Write("links.htm", "<html><body style='margin:0'>" + links + "<p id='said'>unchanged</p></body></html>");
+    // The page says in its title when a press of the mouse reached it.
+    return dir.Write("links.htm", "<html><body style='margin:0'>" + links +
+                                      "<p id='said'>unchanged</p><script>document.addEventListener('mousedown', "
+                                      "function () { document.title = 'pressed'; }, true);</script></body></html>");
+  }
+  // Clicks the link until the page has felt the press: a click that comes before the engine
+  // has drawn the page is lost, and on a loaded machine that can take a while. Stops once a
+  // navigation has started.
+  bool ClickUntilPressed(int index) {
+    int round = 0;
+    return tktest::WaitUntil(
+        [&] {
+          if (tktest::PageTitle(*browser) == "pressed" || browser->Busy()) return true;
+          if (round++ % 10 == 0) Click(index);
+          return false;
+        },
+        kLoadTimeoutMs);
   }
   void Click(int index) {
     QWidget* target = browser->View()->focusProxy();
@@ -249,8 +268,7 @@ TEST_F(LinkTest, LinksToOtherThanWebAddressesDoNothing) {
     const std::string page = PageWithLinks({hrefs[i]});
     browser->Navigate(page);
     ASSERT_TRUE(WaitForDocuments(i + 1));
-    tktest::Pump(300);  // drawn, so that the click lands on the link
-    Click(0);
+    ASSERT_TRUE(ClickUntilPressed(0));
     tktest::Pump(300);
     EXPECT_EQ(browser->LocationURL(), "file://" + page);
     EXPECT_NE(Shown(*browser).find("unchanged"), std::string::npos);
@@ -267,8 +285,7 @@ TEST_F(LinkTest, ALinkToAWebAddressIsFollowed) {
   form.Show();
   browser->Navigate(PageWithLinks({peer.Address("/quote")}));
   ASSERT_TRUE(WaitForDocuments(1));
-  tktest::Pump(300);
-  Click(0);
+  ASSERT_TRUE(ClickUntilPressed(0));
   ASSERT_TRUE(WaitForDocuments(2));
   EXPECT_EQ(completed[1], peer.Address("/quote"));
   EXPECT_EQ(browser->PageText(), "the full quote");

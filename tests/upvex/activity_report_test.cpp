@@ -15,6 +15,7 @@
 #include "platform/command_line.h"
 #include "platform/codepage.h"
 #include "support/endless_answer.h"
+#include "support/quiet_global_logger.h"
 #include "support/temp_dir.h"
 #include "support/trickling_answer.h"
 
@@ -142,12 +143,7 @@ class ActivityServiceTest : public ::testing::Test {
     thread_ = std::thread([this] { server_.listen_after_bind(); });
     while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
 
-    FreeGlobalLogger();
-    CreateGlobalLogger();
-    GlobalLogger()->SetDenyDiskWrite(true);
-    GlobalLogger()->SetIncludeTimeStamp(false);
-    GlobalLogger()->SetIncludeMachineInfo(false);
-    GlobalLogger()->ClearLog();
+    testsupport::QuietGlobalLogger();
     savedCommandLine_ = platform::ProcessCommandLine();
   }
 

@@ -9,6 +9,7 @@
 #include "engine/routine_registry.h"
 #include "platform/registry.h"
 #include "support/temp_dir.h"
+#include "support/wait_for.h"
 
 namespace zuv {
 namespace {
@@ -241,9 +242,7 @@ class LaunchTest : public ::testing::Test {
 
   // The recorded arguments after the program name, or "(not started)".
   std::string Arguments() const {
-    for (int i = 0; i < 500 && !std::filesystem::exists(work_.Path("done")); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (!std::filesystem::exists(work_.Path("done"))) return "(not started)";
+    if (!testsupport::WaitForFile(work_.Path("done"))) return "(not started)";
     std::string text = work_.Read("args.txt");
     return text.substr(text.find('\n') + 1);
   }

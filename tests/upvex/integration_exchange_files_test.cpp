@@ -12,18 +12,14 @@
 #include "platform/exception.h"
 #include "support/message_of.h"
 #include "support/temp_dir.h"
+#include "support/wait_for.h"
 
 namespace zuv {
 namespace {
 
 using testsupport::ChildProgram;
 using testsupport::TempDir;
-
-bool WaitForFile(const std::string& path) {
-  for (int i = 0; i < 500 && !std::filesystem::exists(path); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  return std::filesystem::exists(path);
-}
+using testsupport::WaitForFile;
 
 // --- Service request
 
@@ -133,7 +129,8 @@ class OutboundTest : public ::testing::Test {
         {"TwoWay", "1"},
         {"CallIntegrationProgram", "1"},
         {"CallProgName", ChildProgram()},
-        {"CallProgParameters", "args " + record + " %FILENAME% %RESULTFILE%"},
+        // The record, then a mark that it is whole.
+        {"CallProgParameters", "args " + record + " %FILENAME% %RESULTFILE% write " + record + ".done 1"},
         {"ExportFileName", "quote.dat"},       // a later value wins
         {"exportfilename", "ignored.dat"},     // names are compared exactly
     };
@@ -149,8 +146,7 @@ TEST_F(OutboundTest, TwoWayExportStartsTheIntegrationProgram) {
   EXPECT_EQ(dir_.Read("out/quote.dat"), "EXPORT|TEXT");
   EXPECT_FALSE(std::filesystem::exists(dir_.Path("out/ignored.dat")));
   EXPECT_EQ(platform::GetScreenCursor(), platform::ScreenCursor::Default);
-  ASSERT_TRUE(WaitForFile(record));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the child closes its file
+  ASSERT_TRUE(WaitForFile(record + ".done"));
   const std::string args = dir_.Read("program-args.txt");
   EXPECT_NE(args.find("\nargs\n" + record + "\n" + dir_.Path("out/quote.dat") + "\n"),
             std::string::npos)

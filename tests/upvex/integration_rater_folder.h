@@ -24,6 +24,7 @@
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "support/temp_dir.h"
+#include "support/wait_for.h"
 #include "support/xml_text.h"
 #include "upvex/activity_report.h"
 #include "upvex/integration_dialogs.h"
@@ -157,8 +158,10 @@ class RaterFolder {
 
     platform::SetProgramPath(Path("Quorin.exe"));
     savedDialogs_ = platform::SetDialogService(std::make_unique<platform::ScriptedDialogService>());
+    // The wait ends with the result file, or a grace after the sender ended without one; the
+    // time-out only ends a test that fails.
     savedIntegrationDialogs_ = SetIntegrationDialogs(std::make_unique<THeadlessIntegrationDialogs>(
-        std::chrono::milliseconds(20), std::chrono::seconds(5)));
+        std::chrono::milliseconds(20), std::chrono::minutes(2)));
     FreeGlobalLogger();
     InitLogger();
   }
@@ -205,12 +208,8 @@ class RaterFolder {
   // What the stand-in rater recorded; empty when it did not run.
   std::string RaterCall() const { return base_.Read("rater-call.txt"); }
   std::string UpvexCall() const { return base_.Read("upvex-call.txt"); }
-  // Waits up to five seconds for a file that a program started without waiting writes.
-  bool WaitForFile(const std::string& hostPath) const {
-    for (int i = 0; i < 500 && !std::filesystem::exists(hostPath); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return std::filesystem::exists(hostPath);
-  }
+  // Waits for a file that a program started without waiting writes.
+  bool WaitForFile(const std::string& hostPath) const { return testsupport::WaitForFile(hostPath); }
 
   void SetEnv(const char* name, const char* value) {
     extraEnv_.push_back(std::make_unique<testsupport::ScopedEnv>(name, value));

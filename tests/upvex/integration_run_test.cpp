@@ -15,6 +15,7 @@
 #include "platform/paths.h"
 #include "platform/utf8.h"
 #include "upvex/integration_dialogs.h"
+#include "upvex/integration_result_file.h"
 #include "support/message_of.h"
 
 namespace zuv {
@@ -29,7 +30,7 @@ using platform::utf8::AsciiUpperCase;
 class AnsweringDialogs : public THeadlessIntegrationDialogs {
  public:
   explicit AnsweringDialogs(TRatingTypeChoice answer)
-      : THeadlessIntegrationDialogs(std::chrono::milliseconds(20), std::chrono::seconds(5)),
+      : THeadlessIntegrationDialogs(std::chrono::milliseconds(20), std::chrono::minutes(2)),
         answer_(std::move(answer)) {}
   TRatingTypeChoice ChooseRatingType() override {
     ++asked;
@@ -253,9 +254,11 @@ TEST_F(IntegrationRunTest, HeadlessWaitEndsWhenTheResultAppears) {
   rater_.SetCommandLine({"/SYSTEM", "VENDORW", DataFile()});  // VENDORW waits by its definition
   const auto start = std::chrono::steady_clock::now();
   StartIntegration("QZT", "");
-  const auto waited = std::chrono::steady_clock::now() - start;
-  EXPECT_GE(waited, std::chrono::milliseconds(300));
-  EXPECT_LT(waited, std::chrono::seconds(4));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+  // Ended by the file, not by the grace after the sender's end: counted from the file's
+  // making, whatever the start of the programs took on this machine.
+  EXPECT_LT(std::filesystem::file_time_type::clock::now() - std::filesystem::last_write_time(result),
+            kResultFileGrace);
   EXPECT_EQ(rater_.Read("../drive_c/zuvrate/VENDORWQZT.dat"), "x|y\r\n");  // only APPLIED is rewritten
 }
 
@@ -279,14 +282,42 @@ TEST_F(IntegrationRunTest, TheWaitEndsWhenTheSenderEndedWithoutAResult) {
   EXPECT_FALSE(std::filesystem::exists(result));
 }
 
+// The headless wait, kept in step with a writer that adds to the result file piece by piece:
+// after each poll that goes on, it waits until the file has grown or is whole, as on a machine
+// where the writer is never late. So the file grows between every two polls until it is whole,
+// however loaded this machine is.
+class InStepWithTheWriter : public THeadlessIntegrationDialogs {
+ public:
+  InStepWithTheWriter(std::string hostPath, std::size_t wholeSize)
+      : THeadlessIntegrationDialogs(std::chrono::milliseconds(20), std::chrono::minutes(2)),
+        hostPath_(std::move(hostPath)),
+        wholeSize_(wholeSize) {}
+  bool WaitForIntegrationFile(const std::string& fileName, const std::function<bool()>& stopWaiting) override {
+    return THeadlessIntegrationDialogs::WaitForIntegrationFile(fileName, [&] {
+      const std::uintmax_t before = Size();
+      testsupport::WaitFor([&] { return Size() != before || Size() == wholeSize_; });
+      return stopWaiting && stopWaiting();
+    });
+  }
+
+ private:
+  std::uintmax_t Size() const {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(hostPath_, error);
+    return error ? 0 : size;
+  }
+  const std::string hostPath_;
+  const std::size_t wholeSize_;
+};
+
 // A result file written in place is taken only once it stops growing.
 TEST_F(IntegrationRunTest, AResultFileIsTakenOnceComplete) {
-  SetIntegrationDialogs(std::make_unique<THeadlessIntegrationDialogs>(std::chrono::milliseconds(400),
-                                                                      std::chrono::minutes(1)));
   const std::string result = rater_.Base("drive_c/zuvrate/APPLIEDQZT.dat");
+  const std::string text = "first|second|third|fourth|fifth\r\nmore\r\n";
+  SetIntegrationDialogs(std::make_unique<InStepWithTheWriter>(result, text.size()));
   rater_.SetEnv("ZUV_STAND_IN_UPVEX_RESULT", result.c_str());
-  rater_.SetEnv("ZUV_STAND_IN_UPVEX_RESULT_TEXT", "first|second|third|fourth|fifth\r\nmore\r\n");
-  rater_.SetEnv("ZUV_STAND_IN_UPVEX_SLOW_WRITE_MS", "150");
+  rater_.SetEnv("ZUV_STAND_IN_UPVEX_RESULT_TEXT", text.c_str());
+  rater_.SetEnv("ZUV_STAND_IN_UPVEX_SLOW_WRITE_MS", "30");
   rater_.SetCommandLine({DataFile(), "OPT", "5", "/SR"});
   StartIntegration("QZT", "");
   EXPECT_EQ(rater_.Read("../drive_c/zuvrate/APPLIEDQZT.dat"),
@@ -413,8 +444,8 @@ TEST_F(IntegrationRunTest, ShowMarkerOpensTheParameterFileInsteadOfTheRater) {
   const std::string message = rater_.Path("Quorin.show") + " found. See " + paramFile + " for details.";
   EXPECT_EQ(rater_.MessageTexts(), std::vector<std::string>{message});
   ExpectReports({{"EXCEPTION", "VENDORA", "two-way", "ab4711", message}});
-  ASSERT_TRUE(rater_.WaitForFile(rater_.Base("opened.txt")));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // The note is whole once its line has ended.
+  ASSERT_TRUE(testsupport::WaitFor([&] { return rater_.Read("../opened.txt").ends_with("\n"); }));
   {
     std::ifstream in(rater_.Base("opened.txt"));
     std::string opened;

@@ -3,9 +3,12 @@
 // addresses nobody can guess, and only the newest of them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <string>
 #include <thread>
@@ -21,6 +24,10 @@ namespace e2e {
 namespace {
 
 using namespace std::chrono_literals;
+
+// How long a test waits for what the service does; the wait ends as soon as it comes, so only
+// a test that fails waits this long.
+constexpr auto kPatience = 60s;
 
 // Sends each connection its next piece every 200 ms until it is destroyed.
 class Trickle {
@@ -82,20 +89,30 @@ TEST(SampleServiceSlowClients, ARequestNotWholeWhenTheReadTimeOutEndsGets400Wher
       {"the body, trickled",
        "POST /acord/quote HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 100000\r\n\r\n<ACORD>", "<A/>"},
   };
-  // All cases at once, so that they wait out one time-out together.
+  // All cases at once, so that they wait out one time-out together. Each must be answered, and
+  // no earlier than its time-out after its first byte: counted from before that byte went out,
+  // so a loaded machine can only make the answer later.
   std::vector<std::unique_ptr<RawConnection>> connections;
   std::vector<std::unique_ptr<Trickle>> trickles;
+  std::vector<std::chrono::steady_clock::time_point> sent;
   for (const Case& c : cases) {
     connections.push_back(std::make_unique<RawConnection>(service.Port()));
     ASSERT_TRUE(connections.back()->Connected()) << c.name;
+    sent.push_back(std::chrono::steady_clock::now());
     connections.back()->Send(c.start);
     if (c.piece) trickles.push_back(std::make_unique<Trickle>(std::vector{connections.back().get()}, c.piece));
   }
-  std::this_thread::sleep_for(1s);
-  for (std::size_t i = 0; i < std::size(cases); ++i)
-    EXPECT_FALSE(connections[i]->HeardFrom()) << cases[i].name << ": answered before its time was up";
+  std::vector<std::optional<std::chrono::steady_clock::time_point>> heard(std::size(cases));
+  for (const auto end = std::chrono::steady_clock::now() + kPatience;
+       std::ranges::any_of(heard, [](const auto& at) { return !at; }) && std::chrono::steady_clock::now() < end;) {
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+      if (!heard[i] && connections[i]->HeardFrom()) heard[i] = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(10ms);
+  }
   for (std::size_t i = 0; i < std::size(cases); ++i) {
-    const auto answer = connections[i]->AnswerUntilClosed(60s);
+    ASSERT_TRUE(heard[i]) << cases[i].name << ": not answered within a minute";
+    EXPECT_GE(*heard[i] - sent[i], 2s) << cases[i].name << ": answered before its time was up";
+    const auto answer = connections[i]->AnswerUntilClosed(kPatience);
     ASSERT_TRUE(answer) << cases[i].name << ": still open after a minute";
     EXPECT_TRUE(answer->starts_with("HTTP/1.1 400 Bad Request\r\n")) << cases[i].name << ": " << *answer;
   }
@@ -147,21 +164,24 @@ class OneByteFlood {
   std::vector<std::jthread> threads_;  // last: stopped before the connections go
 };
 
-// GET / with a few seconds to connect and to answer.
-httplib::Result GetWithinSeconds(int port) {
+// GET / within half a minute to connect and to answer: long enough for a loaded machine, and
+// shorter than the time-out of the connections that would otherwise hold it up.
+httplib::Result GetWithinHalfAMinute(int port) {
   httplib::Client client("127.0.0.1", port);
-  client.set_connection_timeout(5s);
-  client.set_read_timeout(5s);
+  client.set_connection_timeout(30s);
+  client.set_read_timeout(30s);
   return client.Get("/");
 }
 
 TEST(SampleServiceSlowClients, ConnectionsThatSendOneByteDoNotKeepAPlainRequestWaiting) {
-  RunningService service;
+  // The one-byte connections wait two minutes for the rest of their requests, however long
+  // opening them takes here.
+  RunningService service({"--read-timeout", "120"});
   ASSERT_GT(service.Port(), 0) << service.Output();
   OneByteFlood flood(service.Port(), 40);
-  ASSERT_TRUE(flood.AwaitHeld(250, 60s)) << flood.Held();
+  ASSERT_TRUE(flood.AwaitHeld(250, kPatience)) << flood.Held();
 
-  const auto answer = GetWithinSeconds(service.Port());
+  const auto answer = GetWithinHalfAMinute(service.Port());
   ASSERT_TRUE(answer) << "no answer while " << flood.Held()
                       << " connections that sent one byte are open: " << httplib::to_string(answer.error());
   EXPECT_EQ(answer->status, 200);
@@ -172,13 +192,13 @@ TEST(SampleServiceSlowClients, ConnectionsThatSendOneByteDoNotKeepAPlainRequestW
 
 TEST(SampleServiceSlowClients, NearItsDescriptorLimitTheOldestWaitingConnectionMakesRoom) {
   // Room for 64 connections besides the descriptors the service keeps spare; the one-byte
-  // connections would wait 30 s.
-  RunningService service({"--read-timeout", "30"}, {"/usr/bin/prlimit", "--nofile=96"});
+  // connections would wait two minutes.
+  RunningService service({"--read-timeout", "120"}, {"/usr/bin/prlimit", "--nofile=96"});
   ASSERT_GT(service.Port(), 0) << service.Output();
   OneByteFlood flood(service.Port(), 10);
-  ASSERT_TRUE(flood.AwaitHeld(80, 20s)) << "the service takes no more connections: " << flood.Held();
+  ASSERT_TRUE(flood.AwaitHeld(80, kPatience)) << "the service takes no more connections: " << flood.Held();
 
-  const auto answer = GetWithinSeconds(service.Port());
+  const auto answer = GetWithinHalfAMinute(service.Port());
   ASSERT_TRUE(answer) << httplib::to_string(answer.error());
   EXPECT_EQ(answer->status, 200);
   // The oldest made room (503); the newest still wait.
@@ -203,8 +223,17 @@ class SmallServer {
 
 constexpr const char* kPlainGet = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
 
-TEST(SampleServiceConnectionLimits, ANewConnectionOfAnAddressAtItsCapClosesItsOldestWaitingOne) {
+// Limits whose time-outs a test never waits out, however loaded the machine: what the test
+// sees is the limit under test.
+sample::TServerLimits PatientLimits() {
   sample::TServerLimits limits;
+  limits.requestReadTimeout = 2min;
+  limits.idleTimeout = 2min;
+  return limits;
+}
+
+TEST(SampleServiceConnectionLimits, ANewConnectionOfAnAddressAtItsCapClosesItsOldestWaitingOne) {
+  sample::TServerLimits limits = PatientLimits();
   limits.connectionsPerAddress = 4;
   SmallServer server(limits);
   ASSERT_GT(server.Port(), 0);
@@ -219,13 +248,13 @@ TEST(SampleServiceConnectionLimits, ANewConnectionOfAnAddressAtItsCapClosesItsOl
   // The fifth: the oldest, which has sent nothing, is closed without a word.
   RawConnection fifth(server.Port());
   fifth.Send(kPlainGet);
-  EXPECT_TRUE(fifth.ReadUntil("served", 5s).ends_with("\r\n\r\nserved"));
-  EXPECT_EQ(silent.AnswerUntilClosed(5s), std::optional<std::string>(""));
+  EXPECT_TRUE(fifth.ReadUntil("served", kPatience).ends_with("\r\n\r\nserved"));
+  EXPECT_EQ(silent.AnswerUntilClosed(kPatience), std::optional<std::string>(""));
   // The sixth: the oldest waiting one now has sent part of a request, and is told 503.
   RawConnection sixth(server.Port());
   sixth.Send(kPlainGet);
-  EXPECT_TRUE(sixth.ReadUntil("served", 5s).ends_with("\r\n\r\nserved"));
-  const auto refused = first.AnswerUntilClosed(5s);
+  EXPECT_TRUE(sixth.ReadUntil("served", kPatience).ends_with("\r\n\r\nserved"));
+  const auto refused = first.AnswerUntilClosed(kPatience);
   ASSERT_TRUE(refused);
   EXPECT_TRUE(refused->starts_with("HTTP/1.1 503 Service Unavailable\r\n")) << *refused;
   EXPECT_FALSE(second.HeardFrom());
@@ -233,19 +262,19 @@ TEST(SampleServiceConnectionLimits, ANewConnectionOfAnAddressAtItsCapClosesItsOl
 }
 
 TEST(SampleServiceConnectionLimits, ARequestThatWouldPassTheBufferedBytesIsRefused) {
-  sample::TServerLimits limits;
+  sample::TServerLimits limits = PatientLimits();
   limits.bufferedBytes = 4096;
   SmallServer server(limits);
   ASSERT_GT(server.Port(), 0);
   RawConnection large(server.Port());
   large.Send("POST / HTTP/1.1\r\nContent-Length: 100000\r\n\r\n" + std::string(8000, 'x'));
-  const auto refused = large.AnswerUntilClosed(5s);
+  const auto refused = large.AnswerUntilClosed(kPatience);
   ASSERT_TRUE(refused);
   EXPECT_TRUE(refused->starts_with("HTTP/1.1 503 Service Unavailable\r\n")) << *refused;
   // What it had buffered is given up: a plain request fits again.
   RawConnection plain(server.Port());
   plain.Send(kPlainGet);
-  EXPECT_TRUE(plain.ReadUntil("served", 5s).ends_with("\r\n\r\nserved"));
+  EXPECT_TRUE(plain.ReadUntil("served", kPatience).ends_with("\r\n\r\nserved"));
 }
 
 // The path of the page that a quote's answer links.

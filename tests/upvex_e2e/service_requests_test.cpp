@@ -17,6 +17,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// How long a test waits for an answer; the wait ends as soon as it comes.
+constexpr auto kPatience = 60s;
+
 const std::string kLogged = "<Result>Logged</Result>";
 
 std::string InChunks(const std::string& body, std::size_t size) {
@@ -94,11 +97,11 @@ TEST_F(SampleServiceRequests, EachFormOfARequestIsAnsweredAsItsHeadAndBodySay) {
     if (c.endSending) client.EndSending();
     std::string received;
     if (c.closed) {
-      const auto answer = client.AnswerUntilClosed(10s);
+      const auto answer = client.AnswerUntilClosed(kPatience);
       ASSERT_TRUE(answer) << c.name << ": the connection stayed open";
       received = *answer;
     } else {
-      received = client.ReadUntil(c.answers.back(), 10s);
+      received = client.ReadUntil(c.answers.back(), kPatience);
     }
     std::size_t at = 0;
     for (const std::string& expected : c.answers) {
@@ -112,9 +115,9 @@ TEST_F(SampleServiceRequests, ABodyThatWaitsForContinueGetsOneContinueAndThenIts
   ASSERT_GT(service_.Port(), 0) << service_.Output();
   RawConnection client(service_.Port());
   client.Send(post_ + "Expect: 100-continue\r\n" + length_ + "\r\n");
-  EXPECT_EQ(client.ReadUntil("\r\n\r\n", 5s), "HTTP/1.1 100 Continue\r\n\r\n");
+  EXPECT_EQ(client.ReadUntil("\r\n\r\n", kPatience), "HTTP/1.1 100 Continue\r\n\r\n");
   client.Send(report_);
-  const std::string answer = client.ReadUntil(kLogged, 5s);
+  const std::string answer = client.ReadUntil(kLogged, kPatience);
   EXPECT_TRUE(answer.starts_with("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\n")) << answer;
   EXPECT_TRUE(Contains(answer, kLogged)) << answer;
 }

@@ -83,22 +83,22 @@ TEST(FilePollTimerTest, AnExistingFileIsFoundAtTheSecondPoll) {
   EXPECT_EQ(polling.timer.Elapsed(), 20);
 }
 
-// A file still being written (growing between polls) is not taken until it stops growing.
+// A file still being written (growing between polls) is not taken until it stops growing. The
+// writer adds a piece after every poll, so the file grows between every two polls until it is
+// whole, however loaded the machine is.
 TEST(FilePollTimerTest, AFileStillGrowingIsNotTaken) {
   TempDir dir;
   const std::string file = dir.Write("result.dat", "");
   PollingTimer polling;
-  polling.timer.SetInterval(150);
   polling.timer.SetTimeOut(3600);
   polling.timer.SetFileName(file);
   std::ofstream out(file, std::ios::binary);
-  polling.Run();
-  for (int i = 0; i < 20; ++i) {
-    out << "piece|" << std::flush;
-    Pump(30);
-    EXPECT_EQ(polling.found, 0) << i;
-  }
+  int pieces = 0;
+  polling.timer.SetOnTimer([&](tk::TComponent*) {
+    if (pieces < 20) out << "piece " << pieces++ << "|" << std::flush;
+  });
   ASSERT_TRUE(WaitUntil([&] { return polling.found > 0; }));
+  EXPECT_EQ(pieces, 20);
 }
 
 TEST(FilePollTimerTest, WithoutTimeOutOrFileNameItTicksOnForever) {
@@ -111,7 +111,7 @@ TEST(FilePollTimerTest, WithoutTimeOutOrFileNameItTicksOnForever) {
     polling.timer.SetFileName(std::string(fileName) == "present" ? present : fileName);
     polling.timer.SetTimeOut(std::string(fileName) == "present" ? 0 : 1);
     polling.Run();
-    ASSERT_TRUE(WaitUntil([&] { return polling.ticks >= 5; }, 10000)) << fileName;
+    ASSERT_TRUE(WaitUntil([&] { return polling.ticks >= 5; })) << fileName;
     EXPECT_EQ(polling.found, 0);
     EXPECT_EQ(polling.timedOut, 0);
     EXPECT_TRUE(polling.timer.Armed());

@@ -320,7 +320,7 @@ TEST_F(MainWindowTest, CtrlSSavesEvenWhileApplyIsDisabled) {
     Pump(100);
     EXPECT_EQ(UserValue("Carriers/ACME", "UserName"), "jdoe");
     tk::SendKey(window_.cbDescription, 'S', tk::ssCtrl);
-    ASSERT_TRUE(WaitUntil([&] { return UserValue("Carriers/ACME", "UserName") == "typed"; }, 3000));
+    ASSERT_TRUE(WaitUntil([&] { return UserValue("Carriers/ACME", "UserName") == "typed"; }));
   }));
 }
 
@@ -360,7 +360,7 @@ TEST_F(MainWindowTest, DebugMenuComesFromShiftCtrlAltRightClickAndShowsEveryRow)
     Pump(50);
     EXPECT_FALSE(window_.pmPages->Menu()->isVisible());
     press(Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
-    ASSERT_TRUE(WaitUntil([&] { return window_.pmPages->Menu()->isVisible(); }, 3000));
+    ASSERT_TRUE(WaitUntil([&] { return window_.pmPages->Menu()->isVisible(); }));
     window_.miDebug->Action()->trigger();
     window_.pmPages->Menu()->close();
 
@@ -557,7 +557,7 @@ TEST_F(MainWindowTest, ColourPulseRunsWhenTheScriptsSwitchItOn) {
     EXPECT_EQ(window_.DemoColor(), 0x0000FFu);
     EXPECT_EQ(window_.pnlResponse->BorderWidth(), 8);
     EXPECT_EQ(window_.pnlResponse->BevelInner(), tk::bvLowered);
-    ASSERT_TRUE(WaitUntil([&] { return window_.Pulse().Level() >= 50; }, 3000));
+    ASSERT_TRUE(WaitUntil([&] { return window_.Pulse().Level() >= 50; }));
     EXPECT_NE(window_.lblTitle->Color(), tk::clWindow);
   }));
 }

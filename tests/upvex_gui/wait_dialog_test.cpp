@@ -37,6 +37,25 @@ TfrmIntegrationPoll* ShownDialog() {
   return dynamic_cast<TfrmIntegrationPoll*>(tk::ControlOfWidget(QApplication::activeModalWidget()));
 }
 
+// Runs `action` from the event loop once `ready` holds, looking every 5 ms; after a minute it
+// runs it all the same, so that a test whose condition never comes ends and says so.
+class WhenReady {
+ public:
+  WhenReady(std::function<bool()> ready, std::function<void()> action) {
+    clock_.start();
+    QObject::connect(&timer_, &QTimer::timeout, [this, ready = std::move(ready), action = std::move(action)] {
+      if (!ready() && clock_.elapsed() < 60000) return;
+      timer_.stop();
+      action();
+    });
+    timer_.start(5);
+  }
+
+ private:
+  QTimer timer_;
+  QElapsedTimer clock_;
+};
+
 // Confirmations answered from a queue, and a fresh folder for the awaited file.
 class WaitDialogTest : public ::testing::Test {
  protected:
@@ -97,10 +116,10 @@ TEST_F(WaitDialogTest, ClosesWithOkOnceTheFileIsThere) {
   dialog.SetFileName(ResultFile());
   dialog.SetPollInterval(20);
   TFilePollTimer* timer = nullptr;
-  Later([&] { timer = dialog.Timer(); });
-  Later([&] { CreateResult(); }, 200);
   QElapsedTimer clock;
   clock.start();
+  Later([&] { timer = dialog.Timer(); });
+  Later([&] { CreateResult(); }, 200);
   EXPECT_EQ(dialog.ShowModal(), ModalResult::OK);
   EXPECT_GE(clock.elapsed(), 200);
   ASSERT_NE(timer, nullptr);
@@ -133,14 +152,18 @@ TEST_F(WaitDialogTest, AfterTheTimeOutTheDialogWaitsForTheUser) {
   dialog.SetFileName(ResultFile());
   dialog.SetPollInterval(20);
   Later([&] { dialog.Timer()->SetTimeOut(1); });
-  bool stoppedAndOpen = false;
-  Later([&] {
-    stoppedAndOpen = !dialog.Timer()->Armed() && dialog.Visible();
+  // A second of polls (fifty of 20 ms) stops the timer, however long they take here.
+  bool stopped = false;
+  bool open = false;
+  const WhenReady timedOut([&] { return dialog.Timer() && dialog.Timer()->Elapsed() >= 1000; }, [&] {
+    stopped = !dialog.Timer()->Armed();
+    open = dialog.Visible();
     CreateResult();  // too late for the timer
-  }, 1400);
-  Later([&] { dialog.XiButton1->Click(); }, 1600);
+    Later([&] { dialog.XiButton1->Click(); }, 200);
+  });
   EXPECT_EQ(dialog.ShowModal(), ModalResult::Cancel);
-  EXPECT_TRUE(stoppedAndOpen);
+  EXPECT_TRUE(stopped);
+  EXPECT_TRUE(open);
 }
 
 TEST_F(WaitDialogTest, WaitForIntegrationFileLooksOnceMoreAfterTheDialog) {
@@ -179,12 +202,13 @@ TEST(WaitDialogRunTest, ResidentRoundTripWaitsInTheDialog) {
   rater.Write("../agency/data.txt", "DATA\r\n");
   rater.SetCommandLine({rater.Base("agency/data.txt"), "OPT", "5", "/SR"});
   std::string waitingFor;
-  Later([&] {
+  const WhenReady shown([] { return ShownDialog() != nullptr; }, [&] {
     if (TfrmIntegrationPoll* dialog = ShownDialog()) waitingFor = dialog->lblFilename->Caption();
-  }, 100);
+  });
   StartIntegration("QZT", "");
   SetIntegrationDialogs(std::move(previous));
-  EXPECT_EQ(waitingFor, "Waiting for c:\\zuvrate\\APPLIEDQZT.dat from Vantora");
+  // The file on this machine that c:\zuvrate\APPLIEDQZT.dat stands for.
+  EXPECT_EQ(waitingFor, "Waiting for " + result + " from Vantora");
   EXPECT_EQ(rater.Read("../drive_c/zuvrate/APPLIEDQZT.dat"), "a\xFE" "b\r\n");
   ASSERT_EQ(service.Reports().size(), 1u);
   EXPECT_EQ(service.Reports()[0].data1, "APPLIED");
@@ -196,7 +220,7 @@ TEST_F(WaitDialogTest, ClosesWhenTheFileWillNotCome) {
   const auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(WaitForIntegrationFile(ResultFile(), 20, [&asked] { return ++asked == 3; }));
   EXPECT_EQ(asked, 3);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::minutes(1));  // not the hour
   EXPECT_TRUE(Confirmations().empty());
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }

@@ -66,10 +66,12 @@ class WindowBoundsAcrossStarts : public ::testing::TestWithParam<bool> {
     return std::nullopt;
   }
 
-  // Closes the window as a person does and waits for the run to end.
+  // Closes the window as a person does and waits for the run to end: on a loaded machine a
+  // sanitizer build can take half a minute to save and end.
   ::testing::AssertionResult CloseAndEnd(xtest::Display& display, xtest::Child& upvex) {
     // A close that comes while the window manager still takes the window on is lost: asked again.
-    for (int attempt = 0; attempt < 20; ++attempt) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (std::chrono::steady_clock::now() < until) {
       display.Close(kTitle);
       if (const std::optional<int> code = upvex.WaitFor(std::chrono::seconds(1))) {
         if (*code == 0) return ::testing::AssertionSuccess();

@@ -10,6 +10,7 @@
 #include "foundation/win_ui_gen.h"
 #include "platform/files.h"
 #include "toolkit/color.h"
+#include "upvex/integration_dialogs.h"
 #include "upvex/gui/file_poll_timer.h"
 
 namespace zuv {
@@ -163,7 +164,11 @@ TfrmIntegrationPoll::TfrmIntegrationPoll(tk::TComponent* owner) : tk::TForm(owne
 }
 
 void TfrmIntegrationPoll::FormShow(tk::TComponent*) {
-  lblFilename->SetCaption("Waiting for " + fFileName + " from Vantora");
+  lblFilename->SetCaption(WaitingForText(fFileName));
+  // A path of this machine can be longer than the label's two lines.
+  FitFontToBox(*lblFilename, QString::fromStdString(lblFilename->Caption()),
+               Qt::TextWordWrap,
+               QSize(lblFilename->Width(), lblFilename->Height()));
   fTimer = new TFilePollTimer(this);
   fTimer->SetInterval(fPollInterval);
   fTimer->OnFileFound = [this](tk::TComponent*) { SetModalResult(platform::ModalResult::OK); };

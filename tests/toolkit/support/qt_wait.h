@@ -7,8 +7,10 @@
 
 namespace tktest {
 
-// Processes events until `done` holds or `timeoutMs` passes; returns `done()`.
-bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 10000);
+// Processes events until `done` holds or `timeoutMs` passes; returns `done()`. The wait ends
+// as soon as `done` holds, so the deadline costs only a test that fails: it is long enough
+// for a loaded machine running a sanitizer build.
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 60000);
 // Processes events for `ms` milliseconds.
 void Pump(int ms);
 // Runs `action` from the event loop after `ms` milliseconds.

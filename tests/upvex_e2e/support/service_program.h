@@ -30,12 +30,15 @@ class ServiceRun {
   ServiceRun(const ServiceRun&) = delete;
   ServiceRun& operator=(const ServiceRun&) = delete;
 
+  // The waits below end as soon as what they wait for comes; their default limits, long
+  // enough for a loaded machine running a sanitizer build, hold up only a test that fails.
+
   // The exit code once the program has ended within the time; -1 while it still runs.
   int ExitCode(std::chrono::milliseconds limit);
   // Asks the program to end (SIGTERM) and waits for it: the exit code, -1 when it went on.
-  int Stop(std::chrono::milliseconds limit = std::chrono::seconds(10));
+  int Stop(std::chrono::milliseconds limit = std::chrono::minutes(1));
   // What it printed so far, waiting up to the limit for a line that holds `part`.
-  std::string OutputWith(const std::string& part, std::chrono::milliseconds limit = std::chrono::seconds(10));
+  std::string OutputWith(const std::string& part, std::chrono::milliseconds limit = std::chrono::minutes(1));
   // The port of its first line, "... listening on http://127.0.0.1:<port>"; 0 when none came.
   int Port();
 
