@@ -25,10 +25,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// How long a test waits for what the service does; the wait ends as soon as it comes, so only
-// a test that fails waits this long.
-constexpr auto kPatience = 60s;
-
 // Sends each connection its next piece every 200 ms until it is destroyed.
 class Trickle {
  public:

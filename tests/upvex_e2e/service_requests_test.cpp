@@ -17,9 +17,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// How long a test waits for an answer; the wait ends as soon as it comes.
-constexpr auto kPatience = 60s;
-
 const std::string kLogged = "<Result>Logged</Result>";
 
 std::string InChunks(const std::string& body, std::size_t size) {

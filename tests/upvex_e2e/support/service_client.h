@@ -16,6 +16,10 @@ namespace e2e {
 
 inline const std::string kServiceKey = "00112233445566778899aabbccddeeff";
 
+// How long a test waits for what the service does; the wait ends as soon as it comes, so only
+// a test that fails waits this long.
+inline constexpr std::chrono::seconds kPatience{60};
+
 // A connection to 127.0.0.1:port.
 class RawConnection {
  public:
