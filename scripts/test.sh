@@ -27,10 +27,29 @@ run_suite() {
     return "$status"
   fi
   ctest --test-dir "$dir" -j "$jobs" --output-on-failure || status=$?
+  print_skip_reasons "$dir/Testing/Temporary/LastTest.log"
+  if [ "$status" -ne 0 ] && only_leak_checker_crashes "$dir/Testing/Temporary/LastTest.log"; then
+    # LeakSanitizer's own stop-the-world tracer now and then crashes as a loaded program ends
+    # (google/sanitizers#1353): no leak and no failed check. Those tests run once more.
+    echo "$dir: the leak checker itself crashed at the end of the tests above; they run once more:"
+    status=0
+    ctest --test-dir "$dir" --rerun-failed --output-on-failure || status=$?
+  fi
   echo "$dir: built in $((built - start)) s, tested in $((SECONDS - built)) s ($jobs jobs)$(
     [ "$status" -eq 0 ] || echo ": tests FAILED")"
-  print_skip_reasons "$dir/Testing/Temporary/LastTest.log"
   return "$status"
+}
+
+# only_leak_checker_crashes <LastTest.log>: whether tests failed and every one of them failed
+# only by the leak checker's crash ("Tracer caught signal"), not by a leak or a check.
+only_leak_checker_crashes() {
+  [ -f "$1" ] || return 1
+  awk '
+    /^[0-9]+\/[0-9]+ Test: / { crashed = 0; leaked = 0; next }
+    /^Tracer caught signal / { crashed = 1 }
+    /LeakSanitizer: detected memory leaks|\[  FAILED  \]/ { leaked = 1 }
+    /^Test Failed\./ { if (crashed && !leaked) ++crashes; else ++others }
+    END { exit !(crashes > 0 && others == 0) }' "$1"
 }
 
 # print_skip_reasons <LastTest.log>: each test that GoogleTest skipped, with the reason it gave

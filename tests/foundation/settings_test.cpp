@@ -12,12 +12,14 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/data_storage.h"
@@ -437,20 +439,34 @@ TEST_F(SettingsTest, UnparseableLayerThatCannotBeMovedStaysUntouched) {
   Write(ProgramFile("Tessarad.xml"), "<ZUVSettings/>");
   const std::string broken = "not xml at all";
   Write(UserFile("Tessarau.xml"), broken);
-  // Folders under every name the move could take make it fail. They are made ahead of the
-  // clock until they reach three seconds beyond it, however long making them takes here.
+  // Folders under every name the move could take make it fail: a span of three seconds of
+  // names, which the checks below run in. Making them takes a while on a loaded machine: when
+  // less than two seconds of the span are left once they are made, a later span is made, one
+  // that begins only after as long again as the making took, and the checks wait for it.
   const auto now = [] { return platform::DateTimeToMilliseconds(platform::Now()); };
-  std::string second;  // the name up to the seconds, made once a second
-  for (std::int64_t ms = now() - 50; ms < now() + 3000; ++ms) {
-    if (ms % 1000 == 0 || second.empty()) {
-      int y, mo, d, h, mi, s, z;
-      const platform::DateTime t = platform::MillisecondsToDateTime(ms);
-      platform::DecodeDate(t, y, mo, d);
-      platform::DecodeTime(t, h, mi, s, z);
-      second = UserFile(fmt::format("Tessarau.xmlCannotParse{:04}{:02}{:02}{:02}{:02}{:02}", y, mo,
-                                    d, h, mi, s));
+  const auto makeSpan = [&](std::int64_t from) {
+    std::string second;  // the name up to the seconds, made once a second
+    for (std::int64_t ms = from; ms < from + 3000; ++ms) {
+      if (ms % 1000 == 0 || second.empty()) {
+        int y, mo, d, h, mi, s, z;
+        const platform::DateTime t = platform::MillisecondsToDateTime(ms);
+        platform::DecodeDate(t, y, mo, d);
+        platform::DecodeTime(t, h, mi, s, z);
+        second = UserFile(fmt::format("Tessarau.xmlCannotParse{:04}{:02}{:02}{:02}{:02}{:02}", y, mo,
+                                      d, h, mi, s));
+      }
+      fs::create_directory(second + fmt::format("{:03}", ms % 1000));
     }
-    fs::create_directory(second + fmt::format("{:03}", ms % 1000));
+  };
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  for (std::int64_t from = now() - 50;;) {
+    ASSERT_LT(std::chrono::steady_clock::now(), giveUp) << "no span of names was made in time";
+    const std::int64_t started = now();
+    makeSpan(from);
+    const std::int64_t made = now();
+    if (made < from) std::this_thread::sleep_for(std::chrono::milliseconds(from - made));
+    if (made <= from + 1000) break;
+    from = made + 2 * (made - started) + 100;
   }
   TSettingsObj settings;
   EXPECT_THROW(settings.ReadString("S", "k"), ESettingsObj);

@@ -223,28 +223,28 @@ class LinkTest : public WebBrowserTest {
                                       "<p id='said'>unchanged</p><script>document.addEventListener('mousedown', "
                                       "function () { document.title = 'pressed'; }, true);</script></body></html>");
   }
-  // Clicks the link until the page has felt the press: a click that comes before the engine
-  // has drawn the page is lost, and on a loaded machine that can take a while. Stops once a
-  // navigation has started.
-  bool ClickUntilPressed(int index) {
+  // Clicks the link as a person does. A press that comes before the engine has drawn the
+  // page is lost, and on a loaded machine that can take a while: the link is pressed until the
+  // page has felt it, and then released once, so that it is followed once at most.
+  bool Click(int index) {
     int round = 0;
-    return tktest::WaitUntil(
+    const bool pressed = tktest::WaitUntil(
         [&] {
-          if (tktest::PageTitle(*browser) == "pressed" || browser->Busy()) return true;
-          if (round++ % 10 == 0) Click(index);
+          if (tktest::PageTitle(*browser) == "pressed") return true;
+          if (round++ % 10 == 0) Send(QEvent::MouseButtonPress, index);
           return false;
         },
         kLoadTimeoutMs);
+    Send(QEvent::MouseButtonRelease, index);
+    return pressed;
   }
-  void Click(int index) {
+  void Send(QEvent::Type type, int index) {
     QWidget* target = browser->View()->focusProxy();
     ASSERT_NE(target, nullptr);
     const QPointF at(20, 40 * index + 20);
-    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-      QMouseEvent event(type, at, target->mapToGlobal(at), Qt::LeftButton,
-                        type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
-      QCoreApplication::sendEvent(target, &event);
-    }
+    QMouseEvent event(type, at, target->mapToGlobal(at), Qt::LeftButton,
+                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &event);
   }
 };
 
@@ -268,7 +268,7 @@ TEST_F(LinkTest, LinksToOtherThanWebAddressesDoNothing) {
     const std::string page = PageWithLinks({hrefs[i]});
     browser->Navigate(page);
     ASSERT_TRUE(WaitForDocuments(i + 1));
-    ASSERT_TRUE(ClickUntilPressed(0));
+    ASSERT_TRUE(Click(0));
     tktest::Pump(300);
     EXPECT_EQ(browser->LocationURL(), "file://" + page);
     EXPECT_NE(Shown(*browser).find("unchanged"), std::string::npos);
@@ -285,7 +285,7 @@ TEST_F(LinkTest, ALinkToAWebAddressIsFollowed) {
   form.Show();
   browser->Navigate(PageWithLinks({peer.Address("/quote")}));
   ASSERT_TRUE(WaitForDocuments(1));
-  ASSERT_TRUE(ClickUntilPressed(0));
+  ASSERT_TRUE(Click(0));
   ASSERT_TRUE(WaitForDocuments(2));
   EXPECT_EQ(completed[1], peer.Address("/quote"));
   EXPECT_EQ(browser->PageText(), "the full quote");
