@@ -2,6 +2,11 @@
 # configures a build folder, with Ninja when it is installed; a folder configured before keeps
 # the generator it was made with. The build keeps line tables only as debug information
 # (-g1): enough for backtraces and the sanitizers' reports, at a third less compile time.
+# The programs load their standard-error relay and the browser engine's module from their own
+# folder only when no other user may write it: what the build makes must not be group-writable,
+# whatever umask the user's shell has (002 is common).
+umask 022
+
 configure_build_folder() {
   local dir=$1
   shift
