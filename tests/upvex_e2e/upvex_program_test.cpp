@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "support/answer_encodings.h"
+#include "support/fixed_answer_carrier.h"
 #include "support/program_run.h"
 #include "support/service_fixture.h"
 
@@ -221,45 +222,11 @@ TEST_F(UploadWithShippedData, AUserLayerThatDoesNotParseIsSetAsideAndTheUploadGo
   EXPECT_EQ(PagesWith("Annual premium").size(), 1u) << run.output;
 }
 
-// A carrier on 127.0.0.1 that answers every POST with the bytes it was given, as XML of no
-// declared charset: the document alone says how it is encoded.
-class FixedAnswerCarrier {
- public:
-  FixedAnswerCarrier() {
-    server_.Post(".*", [this](const httplib::Request&, httplib::Response& res) {
-      std::lock_guard lock(mutex_);
-      res.set_content(answer_, "text/xml");
-    });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  ~FixedAnswerCarrier() {
-    server_.stop();
-    thread_.join();
-  }
-  FixedAnswerCarrier(const FixedAnswerCarrier&) = delete;
-  FixedAnswerCarrier& operator=(const FixedAnswerCarrier&) = delete;
-
-  void Answer(std::string bytes) {
-    std::lock_guard lock(mutex_);
-    answer_ = std::move(bytes);
-  }
-  int Port() const { return port_; }
-
- private:
-  httplib::Server server_;
-  std::thread thread_;
-  int port_ = 0;
-  std::mutex mutex_;
-  std::string answer_;
-};
-
 // The quote comes to the page in UTF-16 of either byte order, with or without a byte-order
 // mark, and in an encoding only its declaration names (the other encodings are the shipped
 // scripts' tests).
 TEST_F(UploadWithShippedData, AQuoteInUtf16OrADeclaredEncodingIsShown) {
-  FixedAnswerCarrier carrier;
+  testsupport::FixedAnswerCarrier carrier;
   rater_.UseServicePort(carrier.Port());
   for (const TDocumentEncoding& e : kDocumentEncodings) {
     const std::string_view charset = e.charset;
@@ -267,7 +234,7 @@ TEST_F(UploadWithShippedData, AQuoteInUtf16OrADeclaredEncodingIsShown) {
     SCOPED_TRACE(e.name);
     fs::remove_all(tmp_);
     fs::create_directories(tmp_);
-    carrier.Answer(EncodedDocument(AcordQuoteAnswer(), e));
+    carrier.Answer(EncodedDocument(AcordQuoteAnswer(), e), "text/xml");  // the document alone says its encoding
     const ProgramRun run = Run("Upvex.exe", {"carrierid=SAMPLE", "silent=1"});
     EXPECT_EQ(run.exitCode, 0) << run.output;
     const std::vector<std::string> pages = PagesWith("Annual premium");

@@ -5,7 +5,6 @@
 // carrier service's own answer shows the shipped quote's names.
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <iconv.h>
 
 #include <QApplication>
 #include <QTimer>
@@ -15,6 +14,8 @@
 #include <thread>
 
 #include "carrier_service.h"
+#include "support/fixed_answer_carrier.h"
+#include "support/text_in.h"
 #include "platform/codepage.h"
 #include "rater_settings.h"
 #include "toolkit/control.h"
@@ -27,56 +28,8 @@ namespace {
 namespace fs = std::filesystem;
 using upvextest::UpvexFixture;
 
-// UTF-8 text in `charset`, by the C library's converter; every character must exist there.
-std::string TextIn(const std::string& utf8, const char* charset) {
-  const iconv_t cd = iconv_open(charset, "UTF-8");
-  if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error(std::string("no converter for ") + charset);
-  std::string out(utf8.size() * 4, '\0');
-  char* in = const_cast<char*>(utf8.data());
-  std::size_t inLeft = utf8.size();
-  char* next = out.data();
-  std::size_t room = out.size();
-  const std::size_t result = iconv(cd, &in, &inLeft, &next, &room);
-  iconv_close(cd);
-  if (result == static_cast<std::size_t>(-1)) throw std::runtime_error(std::string("not in ") + charset + ": " + utf8);
-  out.resize(out.size() - room);
-  return out;
-}
-
-// A carrier on 127.0.0.1 that answers every POST with the body and content type it was given.
-class FixedAnswerCarrier {
- public:
-  FixedAnswerCarrier() {
-    server_.Post(".*", [this](const httplib::Request&, httplib::Response& res) {
-      std::lock_guard lock(mutex_);
-      res.set_content(body_, type_);
-    });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  ~FixedAnswerCarrier() {
-    server_.stop();
-    thread_.join();
-  }
-  FixedAnswerCarrier(const FixedAnswerCarrier&) = delete;
-  FixedAnswerCarrier& operator=(const FixedAnswerCarrier&) = delete;
-
-  void Answer(std::string body, std::string type) {
-    std::lock_guard lock(mutex_);
-    body_ = std::move(body);
-    type_ = std::move(type);
-  }
-  int Port() const { return port_; }
-
- private:
-  httplib::Server server_;
-  std::thread thread_;
-  int port_ = 0;
-  std::mutex mutex_;
-  std::string body_;
-  std::string type_;
-};
+using testsupport::FixedAnswerCarrier;
+using testsupport::TextIn;
 
 // The sample carrier's quote answer, as text; `model` is the one vehicle's model.
 std::string QuoteAnswer(const std::string& declaration, const std::string& model) {

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "support/text_in.h"
+
 namespace e2e {
 
 // One way a document may be encoded.
@@ -28,9 +30,7 @@ inline constexpr TDocumentEncoding kDocumentEncodings[] = {
     {"windows-1252, declared", "WINDOWS-1252", "", "windows-1252"},
 };
 
-// UTF-8 text in `charset`, by the C library's converter; raises std::runtime_error when a
-// character has no place there.
-std::string TextIn(const std::string& utf8, const std::string& charset);
+using testsupport::TextIn;
 
 // The document `xml` (UTF-8, without a declaration) as its bytes in the encoding: the mark,
 // the declaration and the document, all in that encoding.
