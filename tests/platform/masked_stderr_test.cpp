@@ -99,9 +99,16 @@ struct LastWords {
       if (!platform::RouteStandardErrorThroughMask()) ::_exit(3);
     } else if (verb == "route-if-possible") {
       std::printf("routed: %s\n", platform::RouteStandardErrorThroughMask() ? "yes" : "no");
-    } else if (verb == "no-processes") {
-      const rlimit none{0, 0};
-      ::setrlimit(RLIMIT_NPROC, &none);
+    } else if (verb == "no-processes") {  // the soft limit only, so that it can be raised again
+      rlimit limit{};
+      ::getrlimit(RLIMIT_NPROC, &limit);
+      limit.rlim_cur = 0;
+      ::setrlimit(RLIMIT_NPROC, &limit);
+    } else if (verb == "processes-again") {
+      rlimit limit{};
+      ::getrlimit(RLIMIT_NPROC, &limit);
+      limit.rlim_cur = limit.rlim_max;
+      ::setrlimit(RLIMIT_NPROC, &limit);
     } else if (verb == "secret") {
       platform::RegisterSecret(argument);
     } else if (verb == "line") {
@@ -301,7 +308,10 @@ TEST(MaskedStandardError, NoRelayWhereNoProcessCanStart) {
   const ProgramCopy copy(Beside::Relay);
   int status = 0;
   const std::string output =
-      copy.RunToFile({"no-processes", "route-if-possible", "line still written", "exit 0"}, status);
+      // The limit is lifted before the end: the leak checker of a sanitizer build starts a
+      // thread of its own as the program ends.
+      copy.RunToFile({"no-processes", "route-if-possible", "processes-again", "line still written", "exit 0"},
+                     status);
   EXPECT_EQ(Describe(status), "exit 0") << output;
   EXPECT_NE(copy.Printed().find("routed: no"), std::string::npos) << copy.Printed();
   EXPECT_EQ(output, "still written\n");
