@@ -912,7 +912,9 @@ TEST_F(HttpRoutinesTest, ALimitThatPassedWhileTheProgramWasAwayEndsOnlyWhatIsSti
   DelayedLink slowLink(tlsPort_);
   ASSERT_GT(slowLink.Port(), 0);
   constexpr long kLimitMs = 1000;
-  const auto pastTheLimit = std::chrono::milliseconds(kLimitMs + 200);
+  // The TLS handshake over the slow link must end within its limit, also in a sanitizer build
+  // on a loaded machine (where it took more than 700 ms).
+  constexpr long kHandshakeLimitMs = 5000;
   const auto always = [] { return true; };
   const auto peerHasTheRequest = [this] { return arrived_ > 0; };
   struct Case {
@@ -921,6 +923,7 @@ TEST_F(HttpRoutinesTest, ALimitThatPassedWhileTheProgramWasAwayEndsOnlyWhatIsSti
     std::function<bool()> from;   // the pump is held from its first turn after this holds
     std::function<bool()> until;  // and, past the limit, until this holds
     std::string outcome;          // the body taken, or the message
+    long limitMs = kLimitMs;      // the limit `arrange` set
   };
   const Case cases[] = {
       {"an answer that came in time",
@@ -941,9 +944,9 @@ TEST_F(HttpRoutinesTest, ALimitThatPassedWhileTheProgramWasAwayEndsOnlyWhatIsSti
        [&slowLink](THttpRequest& r) {
          r.url = "https://127.0.0.1:" + std::to_string(slowLink.Port()) + "/echo";
          r.ignoreCertErrors = kCertIgnoreAll;
-         r.connectTimeoutMs = kLimitMs;
+         r.connectTimeoutMs = kHandshakeLimitMs;
        },
-       always, always, "M:GET|C:|A:|T:|X:|B:"},
+       always, always, "M:GET|C:|A:|T:|X:|B:", kHandshakeLimitMs},
       {"an answer still trickling",
        [this](THttpRequest& r) {
          r.url = Url("/trickle");
@@ -966,7 +969,7 @@ TEST_F(HttpRoutinesTest, ALimitThatPassedWhileTheProgramWasAwayEndsOnlyWhatIsSti
     THttpRequest request;
     request.processEvents = true;
     c.arrange(request);
-    const PumpHeldOnce pump(c.from, c.until, pastTheLimit);
+    const PumpHeldOnce pump(c.from, c.until, std::chrono::milliseconds(c.limitMs + 200));
     std::string outcome;
     try {
       outcome = PerformHttpRequest(request).body;
