@@ -911,10 +911,10 @@ TEST_F(HttpRoutinesTest, ALimitThatPassedWhileTheProgramWasAwayEndsOnlyWhatIsSti
   ASSERT_GT(slowReader.Port(), 0);
   DelayedLink slowLink(tlsPort_);
   ASSERT_GT(slowLink.Port(), 0);
+  // What must run out does so at a short limit; what must end within its limit gets one that
+  // holds in a sanitizer build on a loaded machine (a TLS handshake took more than 700 ms there).
   constexpr long kLimitMs = 1000;
-  // The TLS handshake over the slow link must end within its limit, also in a sanitizer build
-  // on a loaded machine (where it took more than 700 ms).
-  constexpr long kHandshakeLimitMs = 5000;
+  constexpr long kRoomyLimitMs = 4000;
   const auto always = [] { return true; };
   const auto peerHasTheRequest = [this] { return arrived_ > 0; };
   struct Case {
@@ -929,24 +929,24 @@ TEST_F(HttpRoutinesTest, ALimitThatPassedWhileTheProgramWasAwayEndsOnlyWhatIsSti
       {"an answer that came in time",
        [this](THttpRequest& r) {
          r.url = Url("/in-time");
-         r.receiveTimeoutMs = kLimitMs;
+         r.receiveTimeoutMs = kRoomyLimitMs;
        },
-       peerHasTheRequest, [this] { return answered_.load(); }, "in time!"},
+       peerHasTheRequest, [this] { return answered_.load(); }, "in time!", kRoomyLimitMs},
       {"a body the peer took as it came",
        [this](THttpRequest& r) {
          r.method = "POST";
          r.url = Url("/took");
          r.body.assign(16u << 20, 'x');
-         r.sendTimeoutMs = kLimitMs;
+         r.sendTimeoutMs = kRoomyLimitMs;
        },
-       peerHasTheRequest, always, "took " + std::to_string(16u << 20)},
+       peerHasTheRequest, always, "took " + std::to_string(16u << 20), kRoomyLimitMs},
       {"a TLS connection made over a slow link",
        [&slowLink](THttpRequest& r) {
          r.url = "https://127.0.0.1:" + std::to_string(slowLink.Port()) + "/echo";
          r.ignoreCertErrors = kCertIgnoreAll;
-         r.connectTimeoutMs = kHandshakeLimitMs;
+         r.connectTimeoutMs = kRoomyLimitMs;
        },
-       always, always, "M:GET|C:|A:|T:|X:|B:", kHandshakeLimitMs},
+       always, always, "M:GET|C:|A:|T:|X:|B:", kRoomyLimitMs},
       {"an answer still trickling",
        [this](THttpRequest& r) {
          r.url = Url("/trickle");
