@@ -296,8 +296,13 @@ class TRaiseOnExit {
 TEnd RunTransfer(CURL* handle, Transfer& t, bool processEvents, CURLcode& result) {
   std::atomic<bool> stop{false};
   if (!processEvents) return DriveTransfer(handle, t, result, stop);
-  std::future<TEnd> end =
-      std::async(std::launch::async, [&] { return DriveTransfer(handle, t, result, stop); });
+  std::future<TEnd> end;
+  try {
+    end = std::async(std::launch::async, [&] { return DriveTransfer(handle, t, result, stop); });
+  } catch (const std::system_error&) {
+    // No thread to be had (the process limit): the transfer runs here, without the pump.
+    return DriveTransfer(handle, t, result, stop);
+  }
   // Declared after the future, so it ends the transfer before the future waits for it.
   const TRaiseOnExit stopOnExit(stop);
   while (end.wait_for(kPumpStep) != std::future_status::ready) platform::ProcessPendingEvents();
